@@ -1,0 +1,143 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "platform/failure/failure.h"
+#include "platform/fs/fs.h"
+
+namespace hr {
+namespace {
+
+String ErrnoText(int err) { return FromUtf8(std::strerror(err)); }
+
+[[noreturn]] void RaiseFileError(std::string_view what, const String& path, int err) {
+  throw EFileError(FromUtf8(what) + u" \"" + path + u"\": " + ErrnoText(err));
+}
+
+void WriteAll(int fd, std::string_view bytes, const String& path) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      RaiseFileError("cannot write", path, err);
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+String SystemTempPath() {
+  const char* dir = std::getenv("TMPDIR");
+  return FromUtf8((dir && *dir) ? dir : "/tmp");
+}
+
+std::optional<String> DriveRoot(char letter) {
+  const char* drives = std::getenv("HR_DRIVES");
+  if (!drives) return std::nullopt;
+  std::string_view rest(drives);
+  while (!rest.empty()) {
+    size_t end = rest.find(';');
+    std::string_view item = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    item = Trim(item);
+    if (item.size() < 3 || item[1] != '=') continue;
+    if (std::toupper(static_cast<unsigned char>(item[0])) != std::toupper(static_cast<unsigned char>(letter))) continue;
+    String root = FromUtf8(item.substr(2));
+    if (root.empty()) return std::nullopt;
+    if (root.back() != kPathDelim) root += kPathDelim;
+    return root;
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path NativePath(const String& path) { return std::filesystem::path(ToUtf8(path)); }
+
+bool FileExists(const String& path) {
+  struct stat st {};
+  return ::stat(ToUtf8(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const String& path) {
+  struct stat st {};
+  return ::stat(ToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const String& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(NativePath(path), ec);
+  return DirectoryExists(path);
+}
+
+std::string ReadFileBytes(const String& path) {
+  std::string native = ToUtf8(path);
+  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) RaiseFileError("cannot open", path, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    RaiseFileError("cannot read", path, EISDIR);
+  }
+  std::string out;
+  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      RaiseFileError("cannot read", path, err);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+void WriteFileBytes(const String& path, std::string_view bytes) {
+  std::string native = ToUtf8(path);
+  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) RaiseFileError("cannot create", path, errno);
+  WriteAll(fd, bytes, path);
+  if (::close(fd) != 0) RaiseFileError("cannot write", path, errno);
+}
+
+void WriteFileAtomic(const String& path, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  std::string native = ToUtf8(path);
+  std::string temp = native + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+  String temp_text = FromUtf8(temp);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) RaiseFileError("cannot create", path, errno);
+  try {
+    WriteAll(fd, bytes, path);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    RaiseFileError("cannot write", path, err);
+  }
+  if (::rename(temp.c_str(), native.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    RaiseFileError("cannot replace", path, err);
+  }
+}
+
+}  // namespace hr

@@ -1,0 +1,81 @@
+#include "platform/fs/fs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/failure/failure.h"
+
+namespace hr {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("hr_fs_test_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  String P(const std::string& rel) const { return FromUtf8((dir_ / rel).string()); }
+  fs::path dir_;
+};
+
+TEST_F(FsTest, ForceDirectoriesCreatesParents) {
+  EXPECT_TRUE(ForceDirectories(P("a/b/c")));
+  EXPECT_TRUE(DirectoryExists(P("a/b/c")));
+  EXPECT_FALSE(FileExists(P("a/b/c")));
+  WriteFileBytes(P("a/f"), "x");
+  EXPECT_FALSE(ForceDirectories(P("a/f/g")));
+}
+
+TEST_F(FsTest, AtomicWriteReplacesAndLeavesNoTemporary) {
+  WriteFileAtomic(P("f.txt"), "old");
+  WriteFileAtomic(P("f.txt"), "new");
+  EXPECT_EQ(ReadFileBytes(P("f.txt")), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FsTest, FailedAtomicWriteKeepsTheOldFile) {
+  WriteFileAtomic(P("f.txt"), "old");
+  fs::create_directory(dir_ / "blocked");
+  // A folder in the way of the target makes the rename fail.
+  EXPECT_THROW(WriteFileAtomic(P("blocked"), "new"), EFileError);
+  EXPECT_TRUE(fs::is_directory(dir_ / "blocked"));
+  EXPECT_THROW(WriteFileAtomic(P("missing/f.txt"), "new"), EFileError);
+  EXPECT_EQ(ReadFileBytes(P("f.txt")), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+TEST_F(FsTest, ReadingAMissingFileNamesIt) {
+  try {
+    ReadFileBytes(P("nope.txt"));
+    FAIL();
+  } catch (const EFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("nope.txt"), std::string::npos);
+  }
+}
+
+TEST(Drives, RootsComeFromTheSetting) {
+  setenv("HR_DRIVES", "C=/x/c;e=/x/e/ ; D=", 1);
+  EXPECT_EQ(DriveRoot('C'), String(u"/x/c/"));
+  EXPECT_EQ(DriveRoot('E'), String(u"/x/e/"));
+  EXPECT_EQ(DriveRoot('D'), std::nullopt);
+  EXPECT_EQ(DriveRoot('F'), std::nullopt);
+  unsetenv("HR_DRIVES");
+  EXPECT_EQ(DriveRoot('C'), std::nullopt);
+}
+
+TEST(TempPath, FollowsTmpdir) {
+  setenv("TMPDIR", "/some/where", 1);
+  EXPECT_EQ(SystemTempPath(), u"/some/where");
+  unsetenv("TMPDIR");
+  EXPECT_EQ(SystemTempPath(), u"/tmp");
+}
+
+}  // namespace
+}  // namespace hr
