@@ -1,0 +1,29 @@
+// The base64 text codec that requests and answers are framed with.
+//
+// Standard alphabet (A-Z, a-z, 0-9, "+", "/") with "=" padding. The encoder
+// breaks its output into lines of 76 characters joined by CR LF; the decoder
+// reads any text and never reports malformed input.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace hr {
+
+// Lines of 76 characters, each followed by CR LF except a shorter last line.
+// So the text ends with CR LF exactly when bytes is a non-zero multiple of 57
+// long; empty input gives empty text.
+std::string Base64Encode(std::string_view bytes);
+
+// Characters outside the alphabet and "=" are skipped wherever they stand (line
+// breaks, blanks). The rest is read in groups of four: a group ending in "=="
+// gives one byte, one ending in a single "=" two, any other three; a "=" that
+// does not end a group counts as a zero digit. A last group of two or three
+// characters gives the one or two bytes they carry; a lone last character
+// carries no whole byte and gives nothing.
+std::string Base64Decode(std::string_view text);
+
+// The same, appended to out (whose reserved capacity is used when it fits).
+void Base64DecodeAppend(std::string_view text, std::string& out);
+
+}  // namespace hr
