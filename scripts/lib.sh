@@ -32,3 +32,96 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir"
 }
+
+# --- The Windows target: a 32-bit cross build run under Wine -----------------
+
+WIN_BUILD="${HR_WIN_BUILD:-$ROOT/build-win}"
+# Libraries built for the target, kept outside the build so a clean build keeps them.
+WIN_DEPS="${HR_WIN_DEPS:-$ROOT/build-win-deps}"
+WIN_TOOLCHAIN="$ROOT/cmake/mingw-i686.cmake"
+WIN_PACKAGES=(g++-mingw-w64-i686 libz-mingw-w64-dev googletest dpkg-dev locales wine wine32:i386)
+
+# The packages of the Windows target that are not installed (Wine needs i386).
+missing_windows_packages() {
+  for p in "${WIN_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+# Installs the cross toolchain and Wine when missing (as root), or says how and fails.
+ensure_windows_packages() {
+  local missing
+  mapfile -t missing < <(missing_windows_packages)
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages for the Windows build; run:" >&2
+    echo "  sudo dpkg --add-architecture i386 && sudo apt-get update" >&2
+    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    return 1
+  fi
+  echo "installing: ${missing[*]}" >&2
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The sources of a Debian package, fetched through a private sources list so the
+# machine's apt configuration stays as it is. Prints the unpacked folder.
+debian_source() {
+  local pkg="$1" dest="$2"
+  local apt="$dest/apt"
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$dest/src"
+  local suite
+  suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+  echo "deb-src http://deb.debian.org/debian $suite main" >"$apt/sources.list"
+  local opts=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+              -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o APT::Sandbox::User=root)
+  apt-get "${opts[@]}" update -qq >&2
+  (cd "$dest/src" && apt-get "${opts[@]}" source -qq "$pkg" >&2)
+  find "$dest/src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-*" | head -n1
+}
+
+# pugixml and GoogleTest built for the target into $WIN_DEPS/prefix (once).
+build_windows_deps() {
+  local prefix="$WIN_DEPS/prefix"
+  local cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release
+               -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF)
+  if [ ! -f "$prefix/.pugixml" ]; then
+    local src
+    src="$(debian_source pugixml "$WIN_DEPS")"
+    [ -n "$src" ] || { echo "cannot fetch the pugixml sources" >&2; return 1; }
+    cmake -S "$src" -B "$WIN_DEPS/build-pugixml" "${cross[@]}" -DPUGIXML_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$WIN_DEPS/build-pugixml" --target install >/dev/null
+    touch "$prefix/.pugixml"
+  fi
+  if [ ! -f "$prefix/.googletest" ]; then
+    cmake -S /usr/src/googletest -B "$WIN_DEPS/build-googletest" "${cross[@]}" -DBUILD_GMOCK=ON \
+      -DINSTALL_GTEST=ON >/dev/null
+    cmake --build "$WIN_DEPS/build-googletest" --target install >/dev/null
+    touch "$prefix/.googletest"
+  fi
+}
+
+# ctest under Wine in a prefix of the build's own. Wine's services are started
+# once up front (else every test waits for them), detached from ctest's output
+# so ctest never waits on them, and stopped at the end. The tests run with the
+# ANSI code page 936: Wine takes it from LC_CTYPE, here a zh_CN locale made in
+# the build tree (messages stay in English through LANG).
+run_windows_tests() {
+  export WINEPREFIX="$WIN_BUILD/wineprefix" WINEARCH=win32 WINEDEBUG=-all LANG=C.UTF-8
+  unset DISPLAY WAYLAND_DISPLAY LC_ALL
+  export LOCPATH="$WIN_BUILD/locale" LC_CTYPE=zh_CN.UTF-8
+  if [ ! -f "$LOCPATH/zh_CN.UTF-8/LC_CTYPE" ]; then
+    mkdir -p "$LOCPATH"
+    # localedef answers 1 for mere warnings; the files it leaves are what counts.
+    localedef -i zh_CN -f UTF-8 "$LOCPATH/zh_CN.UTF-8" >/dev/null 2>&1 || true
+    [ -f "$LOCPATH/zh_CN.UTF-8/LC_CTYPE" ] || { echo "cannot generate the zh_CN.UTF-8 locale" >&2; return 1; }
+  fi
+  mkdir -p "$WINEPREFIX"
+  wineserver -p </dev/null >/dev/null 2>&1
+  wineboot --init </dev/null >/dev/null 2>&1
+  local status=0
+  ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$(nproc)" --timeout 300 "$@" || status=$?
+  wineserver -k || true
+  return $status
+}

@@ -1,5 +1,5 @@
 // Files and folders as the system sees them. Paths are String text with the
-// platform's separator (kPathDelim); on this platform "/".
+// platform's separator (kPathDelim): "\" on Windows, "/" elsewhere.
 #pragma once
 
 #include <filesystem>
@@ -11,14 +11,19 @@
 
 namespace hr {
 
+#ifdef _WIN32
+inline constexpr char16_t kPathDelim = u'\\';
+#else
 inline constexpr char16_t kPathDelim = u'/';
+#endif
 
-// The system's temporary path as it reports it (TMPDIR, else /tmp). It may or
-// may not end with a separator.
+// The system's temporary path as it reports it (Linux: TMPDIR, else /tmp;
+// Windows: GetTempPathW). It may or may not end with a separator.
 String SystemTempPath();
 
 // The folder standing for drive letter (C, D, E, F or H), ending with a
-// separator, or nothing when that drive does not exist (HR_DRIVES).
+// separator, or nothing when that drive does not exist. Linux: the folders
+// HR_DRIVES names; Windows: the drive's own root ("C:\").
 std::optional<String> DriveRoot(char letter);
 
 bool FileExists(const String& path);

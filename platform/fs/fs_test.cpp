@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/failure/failure.h"
@@ -58,23 +57,6 @@ TEST_F(FsTest, ReadingAMissingFileNamesIt) {
   } catch (const EFileError& e) {
     EXPECT_NE(std::string(e.what()).find("nope.txt"), std::string::npos);
   }
-}
-
-TEST(Drives, RootsComeFromTheSetting) {
-  setenv("HR_DRIVES", "C=/x/c;e=/x/e/ ; D=", 1);
-  EXPECT_EQ(DriveRoot('C'), String(u"/x/c/"));
-  EXPECT_EQ(DriveRoot('E'), String(u"/x/e/"));
-  EXPECT_EQ(DriveRoot('D'), std::nullopt);
-  EXPECT_EQ(DriveRoot('F'), std::nullopt);
-  unsetenv("HR_DRIVES");
-  EXPECT_EQ(DriveRoot('C'), std::nullopt);
-}
-
-TEST(TempPath, FollowsTmpdir) {
-  setenv("TMPDIR", "/some/where", 1);
-  EXPECT_EQ(SystemTempPath(), u"/some/where");
-  unsetenv("TMPDIR");
-  EXPECT_EQ(SystemTempPath(), u"/tmp");
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // boxes, the message pump, the screen cursor, sleeping and the local clock.
 //
 // One HostServices instance is current per loaded copy of this library. The
-// default one writes each message box as one line to stderr and returns at once;
-// tests and host programs install their own with SetHostServices.
+// default one on Linux writes each message box as one line to stderr and
+// returns at once; on Windows it shows MessageBoxW and drives the calling
+// thread's own message queue and cursor. Tests and host programs install their
+// own with SetHostServices.
 #pragma once
 
 #include <cstdint>

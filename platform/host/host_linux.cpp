@@ -34,23 +34,11 @@ class ConsoleHost final : public HostServices {
   int cursor_ = kCrDefault;
 };
 
-HostServices* g_current = nullptr;
-
 }  // namespace
 
 HostServices& DefaultHostServices() {
   static ConsoleHost host;
   return host;
 }
-
-HostServices& Host() { return g_current ? *g_current : DefaultHostServices(); }
-
-HostServices* SetHostServices(HostServices* services) {
-  HostServices* previous = &Host();
-  g_current = services;
-  return previous;
-}
-
-void ShowMessage(const String& text) { Host().MessageBox(text, String(), MsgIcon::None); }
 
 }  // namespace hr

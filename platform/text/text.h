@@ -2,8 +2,10 @@
 //
 // String holds UTF-16 text, the system's own. AnsiString holds 8-bit text in the
 // ANSI code page: what the cipher, the base64 framing and files written in the
-// default encoding work on. The ANSI code page is the one HR_ANSI_CODEPAGE names
-// (an iconv name), else the character set of the process's locale.
+// default encoding work on. On Linux the ANSI code page is the one
+// HR_ANSI_CODEPAGE names (an iconv name), else the character set of the
+// process's locale; on Windows it is the system's own (CP_ACP) and
+// HR_ANSI_CODEPAGE is not read.
 #pragma once
 
 #include <cstdint>
@@ -26,14 +28,15 @@ String FromUtf8(std::string_view text);
 AnsiString ToAnsi(StringView text);
 String FromAnsi(std::string_view text);
 
-// The iconv name of the ANSI code page in use.
+// The name of the ANSI code page in use: the iconv name on Linux, "CP" and the
+// code page's number on Windows ("CP1252", "CP936").
 const std::string& AnsiCodePage();
 // Forgets the cached code page so the next conversion reads the setting again.
-// For tests that change HR_ANSI_CODEPAGE.
+// For tests that change HR_ANSI_CODEPAGE; nothing to forget on Windows.
 void ResetAnsiCodePage();
 
-// Text in the given iconv encoding to UTF-16 (used for files with a known
-// encoding: "UTF-8", "UTF-16LE", "UTF-16BE").
+// Text in the given encoding to UTF-16 (used for files with a known encoding:
+// "UTF-8", "UTF-16LE", "UTF-16BE"; also a name AnsiCodePage() gives).
 String Decode(std::string_view bytes, const char* encoding);
 
 // Decimal text of an integer.

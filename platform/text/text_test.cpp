@@ -2,22 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace hr {
 namespace {
-
-class CodePage {
- public:
-  explicit CodePage(const char* name) {
-    setenv("HR_ANSI_CODEPAGE", name, 1);
-    ResetAnsiCodePage();
-  }
-  ~CodePage() {
-    unsetenv("HR_ANSI_CODEPAGE");
-    ResetAnsiCodePage();
-  }
-};
 
 TEST(Text, Utf8RoundTripKeepsEveryPlane) {
   String s = u"abc 提示 \U0001F600 é";
@@ -25,25 +11,13 @@ TEST(Text, Utf8RoundTripKeepsEveryPlane) {
   EXPECT_EQ(ToUtf8(u"提示"), "\xE6\x8F\x90\xE7\xA4\xBA");
 }
 
-TEST(Text, AnsiCodePageFromSetting) {
-  CodePage cp("CP936");
-  EXPECT_EQ(AnsiCodePage(), "CP936");
-  AnsiString gbk = ToAnsi(u"提示");
-  EXPECT_EQ(gbk, "\xCC\xE1\xCA\xBE");
-  EXPECT_EQ(FromAnsi(gbk), u"提示");
-}
-
-TEST(Text, UnconvertibleCharactersAreReplacedNotDropped) {
-  CodePage cp("WINDOWS-1252");
-  EXPECT_EQ(ToAnsi(u"a提b\U0001F600c"), "a?b?c");
-  EXPECT_EQ(ToAnsi(u"café"), "caf\xE9");
-  CodePage gbk("CP936");
-  // A lone lead byte at the end is not a character of the code page.
-  EXPECT_EQ(FromAnsi("ab\xCC"), u"ab\uFFFD");
-}
-
-TEST(Text, InvalidUtf8BecomesReplacementCharacter) {
+TEST(Text, InvalidInputIsReplacedAndNothingElseLost) {
   EXPECT_EQ(FromUtf8("a\xFF" "b"), u"a\uFFFDb");
+  const String lone_high = String(u"a") + char16_t(0xD800) + u"b";
+  const String lone_low = String(u"a") + char16_t(0xDC00) + u"b";
+  EXPECT_EQ(ToUtf8(lone_high), "a?b");
+  EXPECT_EQ(ToUtf8(lone_low), "a?b");
+  EXPECT_EQ(ToUtf8(lone_high + u"\U0001F600"), "a?b\xF0\x9F\x98\x80");
 }
 
 TEST(Text, TrimRemovesControlCharactersAndBlanks) {

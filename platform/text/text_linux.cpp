@@ -1,0 +1,180 @@
+#include "platform/text/text.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <bit>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <cwctype>
+#include <wctype.h>
+#include <mutex>
+#include <stdexcept>
+
+namespace hr {
+namespace {
+
+constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+std::mutex g_codepage_mutex;
+std::string g_codepage;
+
+std::string LocaleCodePage() {
+  locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (loc == static_cast<locale_t>(nullptr)) return "ANSI_X3.4-1968";
+  std::string name = nl_langinfo_l(CODESET, loc);
+  freelocale(loc);
+  return name.empty() ? "ANSI_X3.4-1968" : name;
+}
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error(std::string("unknown code page conversion from ") + from + " to " + to);
+  }
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts all of in; on an input unit that cannot be converted, writes
+  // replacement and skips skip_unit bytes of input (or the rest when fewer).
+  std::string Run(const char* in, size_t in_len, size_t skip_unit, std::string_view replacement) {
+    std::string out;
+    out.resize(in_len * 2 + 16);
+    char* src = const_cast<char*>(in);
+    size_t src_left = in_len;
+    size_t used = 0;
+    while (src_left > 0) {
+      char* dst = out.data() + used;
+      size_t dst_left = out.size() - used;
+      size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
+      used = out.size() - dst_left;
+      if (r != static_cast<size_t>(-1)) break;
+      if (errno == E2BIG) {
+        out.resize(out.size() * 2);
+      } else {  // EILSEQ or EINVAL: an unconvertible or incomplete unit
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + replacement.size());
+        out.replace(used, replacement.size(), replacement);
+        used += replacement.size();
+        size_t skip = skip_unit < src_left ? skip_unit : src_left;
+        // A whole surrogate pair goes when the unit is UTF-16; a lone high
+        // surrogate goes alone, so the character after it is kept.
+        if (skip_unit == 2 && src_left >= 4) {
+          char16_t first, second;
+          std::memcpy(&first, src, 2);
+          std::memcpy(&second, src + 2, 2);
+          if (first >= 0xD800 && first < 0xDC00 && second >= 0xDC00 && second < 0xE000) skip = 4;
+        }
+        src += skip;
+        src_left -= skip;
+      }
+    }
+    out.resize(used);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+bool IsAscii(const char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+  return true;
+}
+
+bool IsAscii(StringView s) {
+  for (char16_t c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+String BytesToString(const std::string& bytes) {
+  String out(bytes.size() / 2, u'\0');
+  std::memcpy(out.data(), bytes.data(), out.size() * 2);
+  return out;
+}
+
+// The replacement character in the target encoding.
+std::string Utf16Replacement() {
+  char16_t c = 0xFFFD;
+  return std::string(reinterpret_cast<const char*>(&c), 2);
+}
+
+}  // namespace
+
+const std::string& AnsiCodePage() {
+  std::lock_guard lock(g_codepage_mutex);
+  if (g_codepage.empty()) {
+    const char* setting = std::getenv("HR_ANSI_CODEPAGE");
+    g_codepage = (setting && *setting) ? setting : LocaleCodePage();
+  }
+  return g_codepage;
+}
+
+void ResetAnsiCodePage() {
+  std::lock_guard lock(g_codepage_mutex);
+  g_codepage.clear();
+}
+
+std::string ToUtf8(StringView text) {
+  if (IsAscii(text)) return std::string(text.begin(), text.end());
+  Converter c("UTF-8", kUtf16);
+  return c.Run(reinterpret_cast<const char*>(text.data()), text.size() * 2, 2, "?");
+}
+
+String FromUtf8(std::string_view text) { return Decode(text, "UTF-8"); }
+
+AnsiString ToAnsi(StringView text) {
+  // Every code page in use here is an ASCII superset.
+  if (IsAscii(text)) return AnsiString(text.begin(), text.end());
+  const std::string& cp = AnsiCodePage();
+  Converter c(cp.c_str(), kUtf16);
+  return c.Run(reinterpret_cast<const char*>(text.data()), text.size() * 2, 2, "?");
+}
+
+String FromAnsi(std::string_view text) { return Decode(text, AnsiCodePage().c_str()); }
+
+String Decode(std::string_view bytes, const char* encoding) {
+  if (IsAscii(bytes.data(), bytes.size()) && std::string_view(encoding).find("16") == std::string_view::npos)
+    return String(bytes.begin(), bytes.end());
+  Converter c(kUtf16, encoding);
+  size_t unit = std::string_view(encoding).find("16") != std::string_view::npos ? 2 : 1;
+  return BytesToString(c.Run(bytes.data(), bytes.size(), unit, Utf16Replacement()));
+}
+
+namespace {
+// Case mapping beyond ASCII, independent of the process's global locale.
+locale_t CaseLocale() {
+  static locale_t loc = [] {
+    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return l != static_cast<locale_t>(nullptr) ? l : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+  }();
+  return loc;
+}
+}  // namespace
+
+String UpperCase(StringView text) {
+  String out(text);
+  for (char16_t& c : out) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    else if (c >= 0x80) c = static_cast<char16_t>(towupper_l(c, CaseLocale()));
+  }
+  return out;
+}
+
+String LowerCase(StringView text) {
+  String out(text);
+  for (char16_t& c : out) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    else if (c >= 0x80) c = static_cast<char16_t>(towlower_l(c, CaseLocale()));
+  }
+  return out;
+}
+
+}  // namespace hr
