@@ -110,13 +110,15 @@ build_windows_deps() {
 run_windows_tests() {
   export WINEPREFIX="$WIN_BUILD/wineprefix" WINEARCH=win32 WINEDEBUG=-all LANG=C.UTF-8
   unset DISPLAY WAYLAND_DISPLAY LC_ALL
-  export LOCPATH="$WIN_BUILD/locale" LC_CTYPE=zh_CN.UTF-8
-  if [ ! -f "$LOCPATH/zh_CN.UTF-8/LC_CTYPE" ]; then
-    mkdir -p "$LOCPATH"
+  local locales="$WIN_BUILD/locale"
+  if [ ! -f "$locales/zh_CN.UTF-8/LC_CTYPE" ]; then
+    mkdir -p "$locales"
     # localedef answers 1 for mere warnings; the files it leaves are what counts.
-    localedef -i zh_CN -f UTF-8 "$LOCPATH/zh_CN.UTF-8" >/dev/null 2>&1 || true
-    [ -f "$LOCPATH/zh_CN.UTF-8/LC_CTYPE" ] || { echo "cannot generate the zh_CN.UTF-8 locale" >&2; return 1; }
+    localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8" >/dev/null 2>&1 || true
+    [ -f "$locales/zh_CN.UTF-8/LC_CTYPE" ] || { echo "cannot generate the zh_CN.UTF-8 locale" >&2; return 1; }
   fi
+  export LOCPATH="$locales"
+  export LC_CTYPE=zh_CN.UTF-8
   mkdir -p "$WINEPREFIX"
   wineserver -p </dev/null >/dev/null 2>&1
   wineboot --init </dev/null >/dev/null 2>&1
