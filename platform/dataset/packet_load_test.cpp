@@ -1,0 +1,277 @@
+// Loading data packets: every field type and value form, encodings, and the
+// packets that must be refused.
+#include <gtest/gtest.h>
+
+#include "platform/dataset/client_dataset.h"
+#include "platform/dataset/packet_fixture.h"
+#include "platform/failure/failure.h"
+
+namespace hr {
+namespace {
+
+using testing::MakePacket;
+
+// One field of type fieldtype (with extra FIELD attributes) holding value.
+String OneValue(std::string_view fieldtype, std::string_view value, std::string_view extra = "") {
+  TClientDataSet ds;
+  ds.LoadFromPacket(MakePacket(std::string(R"(<FIELD attrname="V" fieldtype=")") + std::string(fieldtype) + "\" " +
+                                   std::string(extra) + "/>",
+                               std::string("<ROW V=\"") + std::string(value) + "\"/>"));
+  return ds.Fields(0).AsString();
+}
+
+constexpr std::string_view kAllTypes = R"(<?xml version="1.0" standalone="yes"?>
+<DATAPACKET Version="2.0">
+  <METADATA>
+    <FIELDS>
+      <FIELD attrname="S" fieldtype="string" WIDTH="20"/>
+      <FIELD attrname="W" fieldtype="string.uni" WIDTH="40"/>
+      <FIELD attrname="I1" fieldtype="i1"/>
+      <FIELD attrname="I2" fieldtype="i2"/>
+      <FIELD attrname="I4" fieldtype="i4"/>
+      <FIELD attrname="I8" fieldtype="i8"/>
+      <FIELD attrname="U1" fieldtype="ui1"/>
+      <FIELD attrname="U2" fieldtype="ui2"/>
+      <FIELD attrname="U4" fieldtype="ui4"/>
+      <FIELD attrname="F" fieldtype="r8"/>
+      <FIELD attrname="D" fieldtype="fixed" WIDTH="18" DECIMALS="4"/>
+      <FIELD attrname="DF" fieldtype="fixedFMT" WIDTH="32" DECIMALS="8"/>
+      <FIELD attrname="OK" fieldtype="boolean"/>
+      <FIELD attrname="DT" fieldtype="date"/>
+      <FIELD attrname="TM" fieldtype="time"/>
+      <FIELD attrname="TS" fieldtype="dateTime"/>
+      <FIELD attrname="SQ" fieldtype="SQLdateTime"/>
+      <FIELD attrname="BLOB" fieldtype="bin.hex" SUBTYPE="Binary"/>
+      <FIELD attrname="MEMO" fieldtype="bin.hex" SUBTYPE="Text"/>
+      <FIELD attrname="WMEMO" fieldtype="bin.hex" SUBTYPE="WideText"/>
+      <FIELD attrname="PIC" fieldtype="bin.hex" SUBTYPE="Graphics"/>
+      <FIELD attrname="RAW" fieldtype="bin.hex" WIDTH="3"><PARAM Name="ORIGIN" Value="x"/></FIELD>
+    </FIELDS>
+    <PARAMS LCID="2052" DATASET_DELTA="1"/>
+  </METADATA>
+  <ROWDATA>
+    <ROW S="Abc &amp; &#x4E2D;" W="&#x1F600;文" I1="-128" I2="32767" I4="-2147483648"
+         I8="9223372036854775807" U1="255" U2="65535" U4="4294967295" F="1.5E-7" D="+0012.5000"
+         DF="-0.25" OK="TRUE" DT="20240229" TM="13:05:07123" TS="20240131T13:05:07123"
+         SQ="19991231T23:59:59" BLOB="Q0VMTAAB/v8=" MEMO="bWVtbyB0ZXh0" WMEMO="vVtXWw=="
+         PIC="iVBORw==" RAW="AQID"/>
+    <ROW RowState="4"/>
+  </ROWDATA>
+</DATAPACKET>)";
+
+TEST(PacketLoad, EveryFieldTypeReadsAsTextAndNull) {
+  struct Case {
+    const char16_t* name;
+    TFieldType type;
+    const char16_t* text;
+  } cases[] = {
+      {u"S", ftString, u"Abc & 中"},
+      {u"W", ftWideString, u"\U0001F600文"},
+      {u"I1", ftShortint, u"-128"},
+      {u"I2", ftSmallint, u"32767"},
+      {u"I4", ftInteger, u"-2147483648"},
+      {u"I8", ftLargeint, u"9223372036854775807"},
+      {u"U1", ftByte, u"255"},
+      {u"U2", ftWord, u"65535"},
+      {u"U4", ftLongWord, u"4294967295"},
+      {u"F", ftFloat, u"1.5E-7"},
+      {u"D", ftBCD, u"12.5"},
+      {u"DF", ftFMTBcd, u"-0.25"},
+      {u"OK", ftBoolean, u"True"},
+      {u"DT", ftDate, u"2024-02-29"},
+      {u"TM", ftTime, u"13:05:07"},
+      {u"TS", ftDateTime, u"2024-01-31 13:05:07"},
+      {u"SQ", ftTimeStamp, u"1999-12-31 23:59:59"},
+      {u"BLOB", ftBlob, nullptr},
+      {u"MEMO", ftMemo, u"memo text"},
+      {u"WMEMO", ftWideMemo, u"宽字"},
+      {u"PIC", ftGraphic, nullptr},
+      {u"RAW", ftBytes, nullptr},
+  };
+  TClientDataSet ds;
+  ds.LoadFromPacket(std::string(kAllTypes));
+  ASSERT_EQ(ds.FieldCount(), static_cast<int>(std::size(cases)));
+  ASSERT_EQ(ds.RecordCount(), 2);
+  for (const Case& c : cases) {
+    const TField& f = ds.FieldByName(c.name);
+    EXPECT_EQ(f.DataType(), c.type) << ToUtf8(c.name);
+    EXPECT_FALSE(f.IsNull()) << ToUtf8(c.name);
+    if (c.text) {
+      EXPECT_EQ(f.AsString(), c.text) << ToUtf8(c.name);
+    }
+  }
+  EXPECT_EQ(ds.FieldByName(u"BLOB").AsBytes(), std::string_view("CELL\0\x01\xFE\xFF", 8));
+  EXPECT_EQ(ds.FieldByName(u"PIC").AsBytes(), "\x89PNG");
+  EXPECT_EQ(ds.FieldByName(u"RAW").AsBytes(), "\x01\x02\x03");
+  EXPECT_EQ(ds.FieldByName(u"D").Size(), 18);
+  EXPECT_EQ(ds.FieldByName(u"D").Decimals(), 4);
+
+  ds.Next();
+  for (const Case& c : cases) {
+    const TField& f = ds.FieldByName(c.name);
+    EXPECT_TRUE(f.IsNull()) << ToUtf8(c.name);
+    EXPECT_EQ(f.AsString(), u"") << ToUtf8(c.name);
+  }
+  EXPECT_EQ(ds.FieldByName(u"BLOB").AsBytes(), "");
+}
+
+TEST(PacketLoad, ValueFormsAndTheirText) {
+  struct Case {
+    const char* type;
+    const char* value;
+    const char16_t* text;
+  } cases[] = {
+      {"boolean", "false", u"False"},
+      {"boolean", "1", u"True"},
+      {"boolean", "0", u"False"},
+      {"i4", "-0", u"0"},
+      {"r8", "-2.5", u"-2.5"},
+      {"r8", "1e20", u"1E20"},
+      {"r8", "0.1", u"0.1"},
+      {"fixed", "-0.0", u"0"},
+      {"fixed", "5.", u"5"},
+      {"fixed", ".50", u"0.5"},
+      {"fixed", "123456789012345678.1234", u"123456789012345678.1234"},
+      {"time", "00:00:00", u"00:00:00"},
+      {"dateTime", "20240131T13:05:07", u"2024-01-31 13:05:07"},
+      {"dateTime", "00010101T00:00:00000", u"0001-01-01 00:00:00"},
+      {"date", "18991229", u"1899-12-29"},
+      {"date", "20000229", u"2000-02-29"},
+      // Present but empty is empty text, not null.
+      {"string", "", u""},
+      // Character references survive the attribute's white-space rule; a raw
+      // tab or line break becomes a blank as XML says.
+      {"string", "a&#10;b&#9;c", u"a\nb\tc"},
+      {"string", "a\tb\r\nc", u"a b c"},
+      {"string", "&lt;&gt;&quot;&apos;&amp;amp;", u"<>\"'&amp;"},
+      {"bin.hex", "YWJj\r\n ZA", u"abcd"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OneValue(c.type, c.value), c.text) << c.type << " " << c.value;
+}
+
+TEST(PacketLoad, DeclaredEncodingDecidesHowBytesBecomeText) {
+  struct Case {
+    const char* encoding;
+    const char* value;
+    const char16_t* text;
+  } cases[] = {
+      {"GBK", "\xD6\xD0\xCE\xC4", u"中文"},
+      {"gb2312", "\xD6\xD0\xCE\xC4", u"中文"},
+      {"CP936", "\xD6\xD0\xCE\xC4", u"中文"},
+      {"GBK", "&#x4E2D;\xCE\xC4", u"中文"},  // a reference is Unicode whatever the encoding
+      {"windows-1252", "\x80\xE9", u"€é"},
+      {"ISO-8859-1", "\xE9", u"é"},
+      {"utf-8", "\xE4\xB8\xAD", u"中"},
+  };
+  for (const Case& c : cases) {
+    const std::string decl = std::string(R"(<?xml version="1.0" encoding=")") + c.encoding + R"(" standalone="yes"?>)";
+    TClientDataSet ds;
+    ds.LoadFromPacket(MakePacket(R"(<FIELD attrname="V" fieldtype="string" WIDTH="10"/>)",
+                                 std::string("<ROW V=\"") + c.value + "\"/>", decl));
+    EXPECT_EQ(ds.Fields(0).AsString(), c.text) << c.encoding;
+  }
+}
+
+TEST(PacketLoad, ByteOrderMarksAndDecodedText) {
+  const std::string body = MakePacket(R"(<FIELD attrname="V" fieldtype="string.uni" WIDTH="10"/>)",
+                                      "<ROW V=\"中\"/>", R"(<?xml version="1.0" encoding="GBK"?>)");
+  const String text = FromUtf8(body);
+  TClientDataSet ds;
+
+  // Text that is decoded already keeps its characters although it still says GBK.
+  ds.LoadFromPacketText(text);
+  EXPECT_EQ(ds.Fields(0).AsString(), u"中");
+
+  std::string utf16 = "\xFF\xFE";
+  for (char16_t c : text) utf16 += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  ds.LoadFromPacket(utf16);
+  EXPECT_EQ(ds.Fields(0).AsString(), u"中");
+
+  ds.LoadFromPacket("\xEF\xBB\xBF" + MakePacket(R"(<FIELD attrname="V" fieldtype="string"/>)", "<ROW V=\"中\"/>"));
+  EXPECT_EQ(ds.Fields(0).AsString(), u"中");
+}
+
+TEST(PacketLoad, BadPacketsAreRefusedWithWhatAndWhere) {
+  const std::string i4 = R"(<FIELD attrname="A" fieldtype="i4"/>)";
+  // The bad value stands in the second row, after a row of nulls.
+  auto one = [](const char* type, const char* value) {
+    return MakePacket(std::string(R"(<FIELD attrname="A" fieldtype=")") + type + "\"/>",
+                      std::string("<ROW/><ROW A=\"") + value + "\"/>");
+  };
+  const std::string whole = MakePacket(i4, R"(<ROW A="1"/>)");
+  struct Case {
+    std::string packet;
+    const char* message;
+  } cases[] = {
+      {"", "Malformed data packet"},
+      {whole.substr(0, whole.size() - 5), "Malformed data packet"},
+      {"<DATAPACKET><ROWDATA></DATAPACKET>", "Malformed data packet"},
+      {"<!DOCTYPE DATAPACKET [<!ENTITY x \"y\">]>" + MakePacket(i4, "", ""), "DOCTYPE"},
+      {MakePacket(i4, "", "") + "<DATAPACKET/>", "more than one root element"},
+      {"<PACKET/>", "Not a data packet: the root element is 'PACKET'"},
+      {"<DATAPACKET><ROWDATA/></DATAPACKET>", "no METADATA"},
+      {"<DATAPACKET><METADATA/></DATAPACKET>", "no METADATA/FIELDS"},
+      {MakePacket("", ""), "declares no fields"},
+      {MakePacket(i4 + R"(<FIELD fieldtype="i4"/>)", ""), "Field 2 of the data packet has no attrname"},
+      {MakePacket(R"(<FIELD attrname="A"/>)", ""), "Field 'A': no fieldtype"},
+      {MakePacket(R"(<FIELD attrname="A" fieldtype="money"/>)", ""), "Field 'A': unknown field type 'money'"},
+      {MakePacket(R"(<FIELD attrname="A" fieldtype="nested"><FIELDS/></FIELD>)", ""), "nested datasets are not supported"},
+      {MakePacket(R"(<FIELD attrname="A" fieldtype="string" WIDTH="wide"/>)", ""), "WIDTH 'wide' is not a valid count"},
+      {MakePacket(i4 + R"(<FIELD attrname="a" fieldtype="i4"/>)", ""), "Duplicate field name 'a'"},
+      {MakePacket(i4, R"(<ROW A="1"/><ROW B="2"/>)"), "Row 2: attribute 'B' is not a declared field"},
+      {MakePacket(i4, R"(<ROW A="1" A="2"/>)"), "Row 1, field 'A': given twice"},
+      {MakePacket(i4, R"(<ROW A="1"/><RECORD A="2"/>)"), "Unexpected element 'RECORD' in ROWDATA"},
+      {one("i4", "abc"), "Row 2, field 'A': 'abc' is not a valid i4 value"},
+      {one("i4", " 1"), "Row 2, field 'A': ' 1' is not a valid i4 value"},
+      {one("i4", ""), "Row 2, field 'A': '' is not a valid i4 value"},
+      {one("i4", "2147483648"), "Row 2, field 'A': 2147483648 is out of range for i4"},
+      {one("i2", "-32769"), "out of range for i2"},
+      {one("i1", "128"), "out of range for i1"},
+      {one("ui1", "-1"), "out of range for ui1"},
+      {one("ui4", "4294967296"), "out of range for ui4"},
+      {one("i8", "9223372036854775808"), "out of range for i8"},
+      {one("r8", "1e999"), "out of range for r8"},
+      {one("r8", "1,5"), "'1,5' is not a valid r8 value"},
+      {one("fixed", "1.2.3"), "'1.2.3' is not a valid fixed value"},
+      {one("fixed", "1e5"), "not a valid fixed value"},
+      {one("boolean", "yes"), "'yes' is not a valid boolean value"},
+      {one("date", "20230229"), "'20230229' is not a valid date value (yyyymmdd)"},
+      {one("date", "2024-01-31"), "not a valid date value"},
+      {one("date", "20241301"), "not a valid date value"},
+      {one("time", "24:00:00"), "not a valid time value"},
+      {one("time", "12:60:00"), "not a valid time value"},
+      {one("time", "12:00:0012"), "not a valid time value"},
+      {one("dateTime", "20240131 13:05:07"), "not a valid dateTime value"},
+      {one("SQLdateTime", "20240131T13:05"), "not a valid SQLdateTime value"},
+      {one("bin.hex", "QUJD@"), "Row 2, field 'A': invalid base64 data at character 5"},
+      {one("bin.hex", "QUJDR="), "invalid base64 data at character 6"},
+      {one("bin.hex", "QQ==QQ=="), "invalid base64 data at character 5"},
+      {one("bin.hex", "QUJDR"), "base64 data ends in the middle of a byte"},
+      {MakePacket(i4, "", R"(<?xml version="1.0" encoding="x-no-such-code"?>)"),
+       "Unsupported data packet encoding 'x-no-such-code'"},
+  };
+  for (const Case& c : cases) {
+    TClientDataSet ds;
+    try {
+      ds.LoadFromPacket(c.packet);
+      ADD_FAILURE() << "loaded: " << c.packet;
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\n  wanted: " << c.message;
+    }
+    EXPECT_FALSE(ds.Active());
+  }
+}
+
+TEST(PacketLoad, LongValuesAreCutInMessages) {
+  TClientDataSet ds;
+  try {
+    ds.LoadFromPacket(MakePacket(R"(<FIELD attrname="A" fieldtype="i4"/>)",
+                                 "<ROW A=\"" + std::string(10000, '7') + "\"/>"));
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_LT(std::string(e.what()).size(), 200u) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace hr
