@@ -11,12 +11,22 @@
 #include <cstdint>
 
 // The calling convention of interface methods and of the runtime's entry
-// points. The platform uses stdcall on 32-bit Windows; here there is none.
+// points. The platform uses stdcall on 32-bit Windows (where these types then
+// match the system's own byte for byte); elsewhere there is none.
+#ifdef _WIN32
+#ifndef STDMETHODCALLTYPE
+#define STDMETHODCALLTYPE __stdcall
+#endif
+#ifndef STDAPICALLTYPE
+#define STDAPICALLTYPE __stdcall
+#endif
+#else
 #ifndef STDMETHODCALLTYPE
 #define STDMETHODCALLTYPE
 #endif
 #ifndef STDAPICALLTYPE
 #define STDAPICALLTYPE
+#endif
 #endif
 
 namespace hr {
