@@ -117,13 +117,12 @@ run_windows_tests() {
     localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8" >/dev/null 2>&1 || true
     [ -f "$locales/zh_CN.UTF-8/LC_CTYPE" ] || { echo "cannot generate the zh_CN.UTF-8 locale" >&2; return 1; }
   fi
-  export LOCPATH="$locales"
-  export LC_CTYPE=zh_CN.UTF-8
   mkdir -p "$WINEPREFIX"
   wineserver -p </dev/null >/dev/null 2>&1
   wineboot --init </dev/null >/dev/null 2>&1
   local status=0
-  ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$(nproc)" --timeout 300 "$@" || status=$?
+  LOCPATH="$locales" LC_CTYPE=zh_CN.UTF-8 \
+    ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$(nproc)" --timeout 300 "$@" || status=$?
   wineserver -k || true
   return $status
 }

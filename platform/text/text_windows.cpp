@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -124,9 +125,23 @@ std::string Upper(std::string_view s) {
 // knows it ("UTF-8", "CP936", "WINDOWS-1252", "GBK", ...).
 UINT CodePageOf(std::string_view name) {
   std::string n = Upper(name);
-  if (n == "UTF-8" || n == "UTF8") return CP_UTF8;
-  if (n == "GBK" || n == "GB2312") return 936;
-  if (n == "ASCII" || n == "US-ASCII" || n == "ANSI_X3.4-1968") return 20127;
+  struct Alias {
+    const char* name;
+    UINT cp;
+  };
+  static constexpr Alias kAliases[] = {
+      {"UTF-8", CP_UTF8}, {"UTF8", CP_UTF8},       {"GBK", 936},         {"GB2312", 936},
+      {"GB18030", 54936}, {"BIG5", 950},           {"SHIFT_JIS", 932},   {"SJIS", 932},
+      {"EUC-KR", 949},    {"EUC-JP", 20932},       {"KOI8-R", 20866},    {"LATIN1", 28591},
+      {"ASCII", 20127},   {"US-ASCII", 20127},     {"ANSI_X3.4-1968", 20127},
+  };
+  for (const Alias& a : kAliases)
+    if (n == a.name) return a.cp;
+  // ISO-8859-n is code page 28590 + n.
+  if (n.size() > 9 && n.compare(0, 9, "ISO-8859-") == 0) {
+    int part = std::atoi(n.c_str() + 9);
+    return part >= 1 && part <= 15 && IsValidCodePage(28590 + part) ? static_cast<UINT>(28590 + part) : 0;
+  }
   for (std::string_view prefix : {"CP", "WINDOWS-", "IBM"}) {
     if (n.size() > prefix.size() && n.compare(0, prefix.size(), prefix) == 0) {
       UINT cp = 0;

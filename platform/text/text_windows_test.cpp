@@ -38,6 +38,8 @@ TEST(WindowsAnsi, WesternCodePage1252) {
 TEST(WindowsText, EncodingsByName) {
   EXPECT_EQ(Decode("\xCC\xE1", "CP936"), u"提");
   EXPECT_EQ(Decode("\xE9", "WINDOWS-1252"), u"é");
+  EXPECT_EQ(Decode("\xE9", "ISO-8859-1"), u"é");
+  EXPECT_EQ(Decode("\xD6\xD0", "gbk"), u"中");
   EXPECT_EQ(Decode(std::string("\xD0\x63", 2), "UTF-16LE"), u"提");
   EXPECT_EQ(Decode(std::string("\x63\xD0", 2), "UTF-16BE"), u"提");
   EXPECT_THROW(Decode("x", "NO-SUCH-CODEPAGE"), std::exception);

@@ -1,0 +1,34 @@
+# Helpers of the Windows build; they do nothing elsewhere.
+
+# hr_def_exports(<target> <def file>)
+# Exports exactly what the .def file names, undecorated. A function declared
+# with another calling convention than its .def entry fails the link instead
+# of corrupting the stack at run time.
+function(hr_def_exports target def)
+  if(NOT WIN32)
+    return()
+  endif()
+  target_sources(${target} PRIVATE ${def})
+  target_link_options(${target} PRIVATE -Wl,--disable-stdcall-fixup)
+  set_target_properties(${target} PROPERTIES PREFIX "")
+endfunction()
+
+# hr_inproc_server(<target>)
+# An in-process COM server library: DllGetClassObject, DllCanUnloadNow,
+# DllRegisterServer and DllUnregisterServer exported for the system.
+function(hr_inproc_server target)
+  hr_def_exports(${target} "${PROJECT_SOURCE_DIR}/cmake/inproc-server.def")
+endfunction()
+
+# hr_regsvr32_fixture(<target> <fixture>)
+# Tests that enter the server in the registry before the tests requiring the
+# fixture and remove it after them.
+function(hr_regsvr32_fixture target fixture)
+  if(NOT WIN32 OR NOT HR_BUILD_TESTS)
+    return()
+  endif()
+  add_test(NAME ${target}.register COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} regsvr32 /s $<TARGET_FILE:${target}>)
+  add_test(NAME ${target}.unregister COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} regsvr32 /u /s $<TARGET_FILE:${target}>)
+  set_tests_properties(${target}.register PROPERTIES FIXTURES_SETUP ${fixture})
+  set_tests_properties(${target}.unregister PROPERTIES FIXTURES_CLEANUP ${fixture})
+endfunction()
