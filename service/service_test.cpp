@@ -1,0 +1,425 @@
+// The service over HTTP, in-process on a free port: every operation, the
+// answer modes, threaded queries, lost sessions, faults, malformed requests,
+// the description and many clients at once.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <pugixml.hpp>
+#include <thread>
+
+#include "platform/base64/base64.h"
+#include "platform/text/text.h"
+#include "service/demo_data.h"
+#include "service/password.h"
+#include "service/sqlite_util.h"
+#include "service/service_test_support.h"
+
+namespace hr::testing {
+namespace {
+
+// Test keys and a double-byte code page, so the envelope's conversion shows.
+class ServiceEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("HR_CIPHER_KEYS", "23456,12345,4321", 1);
+    setenv("HR_ANSI_CODEPAGE", "CP936", 1);
+    ResetAnsiCodePage();
+  }
+};
+[[maybe_unused]] auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ServiceEnvironment);
+
+struct Packet {
+  std::map<std::string, std::string> field_types;
+  std::vector<std::map<std::string, std::string>> rows;
+  std::string first_field;
+};
+
+Packet ReadPacket(const std::string& text) {
+  Packet packet;
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_string(text.c_str())) << text.substr(0, 200);
+  const auto root = doc.child("DATAPACKET");
+  for (auto field : root.child("METADATA").child("FIELDS").children("FIELD")) {
+    if (packet.first_field.empty()) packet.first_field = field.attribute("attrname").value();
+    packet.field_types[field.attribute("attrname").value()] = field.attribute("fieldtype").value();
+  }
+  for (auto row : root.child("ROWDATA").children("ROW")) {
+    auto& values = packet.rows.emplace_back();
+    for (auto a : row.attributes()) values[a.name()] = a.value();
+  }
+  return packet;
+}
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  explicit ServiceTest(ServiceOptions options = {}) : service_(options), caller_(service_.port()) {}
+
+  std::string Result(const std::string& op, const Params& params = {}) {
+    const SoapAnswer answer = caller_.Call(op, params);
+    EXPECT_EQ(answer.status, 200) << op << ": " << answer.fault_string;
+    return answer.result;
+  }
+  int LoginDemo() { return std::stoi(Result("Login", {{"user", kDemoUser}, {"pasword", "demo"}})); }
+  std::string Query(int session, const std::string& sql, const char* tag) {
+    return Result("D_ExecuteQueryWithNoFielInfo", {{"sqlText", Envelope(session, sql, tag)}});
+  }
+
+  RunningService service_;
+  SoapCaller caller_;
+};
+
+TEST_F(ServiceTest, LoginAnswersThePersonOnlyForTheRightPassword) {
+  EXPECT_EQ(LoginDemo(), kDemoPerson);
+  struct Case {
+    const char* user;
+    const char* password;
+  };
+  for (const Case& c : {Case{"demo", "wrong"}, Case{"demo", ""}, Case{"nobody", "demo"},
+                        Case{"", ""}, Case{"DEMO", "demo"}}) {
+    EXPECT_EQ(Result("Login", {{"user", c.user}, {"pasword", c.password}}), "0")
+        << c.user << "/" << c.password;
+  }
+}
+
+TEST_F(ServiceTest, SimpleOperationsAnswerFromTheStore) {
+  struct Case {
+    const char* op;
+    Params params;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"DecryptStr", {{"S", "IS68"}}, "0"},
+      {"DecryptStr", {{"S", "ISServerThread"}}, "0"},
+      {"DecryptStr", {{"S", "anything else"}}, ""},
+      {"D_GetCodeLabel", {{"LanguageIndex", "1"}, {"FuncCode", "000136"}}, "正在读取数据..."},
+      {"D_GetCodeLabel", {{"LanguageIndex", "2"}, {"FuncCode", "000136"}}, "loading data..."},
+      {"D_GetCodeLabel", {{"LanguageIndex", "1"}, {"FuncCode", "999999"}}, "999999"},
+      {"GetColor", {{"Code", "0"}}, "clRed"},
+      {"GetColor", {{"Code", "1"}}, "$00FF8000"},
+      {"GetColor", {{"Code", "5"}}, ""},
+      {"GetIsOracle", {}, "false"},
+      {"GetApplicationId", {}, "HRDEMO-0001"},
+      {"ExecuteScalar", {{"aCommandText", "SOFTTITLE"}, {"connString", ""}}, "SOFTTITLEHR Report Demo"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Result(c.op, c.params), c.expected) << c.op;
+}
+
+TEST_F(ServiceTest, EnvelopedScalarAnswersTheFirstValueForKnownSessionsOnly) {
+  const auto scalar = [&](int session, const std::string& sql) {
+    return Result("ExecuteScalar",
+                  {{"aCommandText", Envelope(session, sql, "2011XE1")}, {"connString", ""}});
+  };
+  const std::string person = "select A0101 from A01Short where A0188=" + std::to_string(kDemoPerson);
+  EXPECT_EQ(scalar(kDemoPerson, person), "") << "not logged in yet";
+  LoginDemo();
+  EXPECT_EQ(scalar(kDemoPerson, person), "张伟");
+  // The statement travels in the ANSI code page (CP936 here).
+  EXPECT_EQ(scalar(kDemoPerson, "select A0188 from A01Short where A0101 = '李娜'"), "1004");
+  EXPECT_EQ(scalar(kDemoPerson, "select A0188 from A01Short where A0188 < 0"), "");
+  EXPECT_EQ(scalar(kDemoPerson, "select NULL"), "");
+  EXPECT_EQ(scalar(kDemoPerson, "select 2.5, 'second'"), "2.5");
+  EXPECT_EQ(scalar(kDemoPerson, "select * from Missing"), "SYS: no such table: Missing");
+}
+
+TEST_F(ServiceTest, EveryModeTagCarriesTheSamePacket) {
+  const int session = LoginDemo();
+  const std::string sql =
+      "select RPT_ID,RPT_NAME,CLL_FILE,RPT_CLASS,RPT_TYPE  FROM RPT_MANAGER where RPT_ID = 7";
+  for (const char* tag : {"2011XE4", "2011XE5", "2011XE1", "2012XE0"}) {
+    const Packet packet = ReadPacket(Unwrap(Query(session, sql, tag), tag));
+    ASSERT_EQ(packet.rows.size(), 1u) << tag;
+    EXPECT_EQ(packet.field_types.at("RPT_ID"), "i4");
+    EXPECT_EQ(packet.field_types.at("RPT_NAME"), "string");
+    EXPECT_EQ(packet.field_types.at("CLL_FILE"), "bin.hex");
+    const auto& row = packet.rows[0];
+    EXPECT_EQ(row.at("RPT_ID"), "7");
+    EXPECT_EQ(row.at("RPT_NAME"), "Department Summary");
+    const std::string cll = Base64Decode(row.at("CLL_FILE"));
+    EXPECT_NE(cll.find("&lt;B&gt;Name;Dept;Salary;&lt;/B&gt;"), std::string::npos) << tag;
+  }
+}
+
+TEST_F(ServiceTest, PacketsKeepNamesTypesAndNulls) {
+  const int session = LoginDemo();
+  const Packet people = ReadPacket(Query(session, "select * from A01Short order by A0188", "2011XE4"));
+  ASSERT_EQ(people.rows.size(), 4u);
+  EXPECT_EQ(people.field_types.at("SALARY"), "r8");
+  EXPECT_EQ(people.field_types.at("PHOTO"), "bin.hex");
+  EXPECT_EQ(people.rows[0].at("A0101"), "张伟");
+  EXPECT_EQ(people.rows[2].at("DEPT_NAME"), "R&D");
+  EXPECT_EQ(Base64Decode(people.rows[1].at("PHOTO")), std::string("\x89PNG\0\x01\xFF", 7));
+  EXPECT_EQ(people.rows[3].count("DEPT_NAME"), 0u) << "NULL is a missing attribute";
+
+  const Packet roster = ReadPacket(Query(session, "select RPT_NAME from RPT_MANAGER where RPT_ID in (1, 2) order by RPT_ID", "2011XE4"));
+  ASSERT_EQ(roster.rows.size(), 2u);
+  EXPECT_EQ(roster.rows[0].at("RPT_NAME"), "员工花名册");
+  EXPECT_EQ(roster.rows[1].at("RPT_NAME"), "  Monthly Salary  ");
+}
+
+TEST_F(ServiceTest, UnknownSessionGetsTheWrappedSessionLostPacket) {
+  for (const char* tag : {"2011XE4", "2011XE1", "2012XE0"}) {
+    const Packet packet = ReadPacket(Unwrap(Query(4242, "select 1", tag), tag));
+    ASSERT_EQ(packet.rows.size(), 1u) << tag;
+    EXPECT_EQ(packet.rows[0].at(packet.first_field), "You have not Login") << tag;
+  }
+}
+
+TEST_F(ServiceTest, StatementsThatCannotRunAnswerSysTexts) {
+  const int session = LoginDemo();
+  struct Case {
+    const char* sql;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"select * from NoSuchTable", "SYS: no such table: NoSuchTable"},
+      {"delete from A01Short", "SYS: not authorized"},
+      {"select * from HR_USERS", "SYS: access to HR_USERS.USER_NAME is prohibited"},
+      {"select 1; select 2", "SYS: only one statement is allowed"},
+      {"attach database 'x.db' as x", "SYS: not authorized"},
+      {"pragma journal_mode", "SYS: not authorized"},
+      {"  ", "SYS: the statement is empty"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Query(session, c.sql, "2011XE1"), c.expected) << c.sql;
+  EXPECT_EQ(ReadPacket(Query(session, "select count(*) from A01Short", "2011XE4")).rows.at(0).at("count___"), "4")
+      << "nothing was deleted";
+}
+
+TEST_F(ServiceTest, UnknownOperationIsAClientFault) {
+  const SoapAnswer answer = caller_.Call("GetFuncList", {{"x", "1"}});
+  EXPECT_EQ(answer.status, 500);
+  EXPECT_EQ(answer.fault_code, "soap:Client");
+  EXPECT_NE(answer.fault_string.find("GetFuncList"), std::string::npos);
+  EXPECT_NE(answer.fault_string.find("not provided"), std::string::npos);
+}
+
+TEST_F(ServiceTest, MalformedRequestsAreClientFaultsAndHarmNothing) {
+  LoginDemo();
+  const std::string query_op = "D_ExecuteQueryWithNoFielInfo";
+  const auto query_with = [&](const std::string& sql_text) {
+    return SoapRequest(query_op, {{"sqlText", sql_text}});
+  };
+  const std::string envelope_ns = "http://schemas.xmlsoap.org/soap/envelope/";
+  const std::string cases[] = {
+      "this is not XML",
+      "",
+      "<a><b></a>",
+      "<Envelope xmlns=\"" + envelope_ns + "\"/>",
+      "<Envelope xmlns=\"" + envelope_ns + "\"><Body/></Envelope>",
+      "<Envelope xmlns=\"urn:other\"><Body><Login xmlns=\"Corvanetix WebService\"/></Body></Envelope>",
+      "<e:Envelope xmlns:e=\"" + envelope_ns + "\"><e:Body><Login xmlns=\"urn:other\"/></e:Body></e:Envelope>",
+      query_with(Base64Encode("no separator here") + "2011XE4"),
+      query_with(Base64Encode("x%%%%|||select 1") + "2011XE4"),
+      query_with(Base64Encode("1001%%%%|||select 1")),
+      query_with(Base64Encode("1001%%%%|||select 1") + "2099XE9"),
+      query_with("@@@"),
+      SoapRequest("D_GetCodeLabel", {{"LanguageIndex", "one"}, {"FuncCode", "000136"}}),
+      SoapRequest("GetColor", {}),
+  };
+  for (const std::string& body : cases) {
+    const SoapAnswer answer = caller_.Post(body);
+    EXPECT_EQ(answer.status, 500) << body;
+    EXPECT_EQ(answer.fault_code, "soap:Client") << body;
+  }
+  const SoapAnswer v12 = caller_.Post(
+      "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body/></e:Envelope>");
+  EXPECT_EQ(v12.fault_code, "soap:VersionMismatch");
+  EXPECT_EQ(Result("GetColor", {{"Code", "0"}}), "clRed") << "the service still answers";
+}
+
+class SmallLimitsTest : public ServiceTest {
+ protected:
+  static ServiceOptions Options() {
+    ServiceOptions options;
+    options.max_request_bytes = 64 * 1024;
+    options.io_timeout = std::chrono::seconds(2);
+    options.http_threads = 4;
+    return options;
+  }
+  SmallLimitsTest() : ServiceTest(Options()) {}
+};
+
+TEST_F(SmallLimitsTest, HugeBodyIsRefusedWithAFault) {
+  const SoapAnswer answer =
+      caller_.Call("DecryptStr", {{"S", std::string(200 * 1024, 'x')}});
+  EXPECT_EQ(answer.status, 413);
+  EXPECT_EQ(ReadSoapAnswer(answer.status, answer.body).fault_code, "soap:Client");
+  EXPECT_EQ(Result("GetApplicationId"), "HRDEMO-0001");
+}
+
+// Opens a raw connection and sends part of a request, then nothing.
+int StalledConnection(int port, const std::string& bytes) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_EQ(send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  return fd;
+}
+
+TEST_F(SmallLimitsTest, StalledAndBrokenClientsDoNotStopOthers) {
+  // As many stalled connections as there are workers: the read timeout frees them.
+  std::vector<int> stalled;
+  for (int i = 0; i < 4; ++i) {
+    stalled.push_back(StalledConnection(
+        service_.port(),
+        i % 2 ? std::string("POST /HRWebApp1/NoLogin/HRWebService.asmx HTTP/1.1\r\nContent-Length: 500\r\n\r\n<so")
+              : std::string("\x16\x03\x01garbage\r\n\r\n")));
+  }
+  const int closed = StalledConnection(service_.port(), "POST /HRWebApp1/NoLogin/HRWebService.asmx HTTP/1.1\r\nContent-Length: 999\r\n\r\n");
+  close(closed);
+  EXPECT_EQ(Result("GetColor", {{"Code", "1"}}), "$00FF8000");
+  for (int fd : stalled) close(fd);
+}
+
+class ThreadedServiceTest : public ServiceTest {
+ protected:
+  static ServiceOptions Options() {
+    ServiceOptions options;
+    options.threads = true;
+    options.answers = AnswerMode::kPlain;
+    options.title = "Test Title";
+    return options;
+  }
+  ThreadedServiceTest() : ServiceTest(Options()) {}
+};
+
+TEST_F(ThreadedServiceTest, OptionsAnswerPlainAndThreads) {
+  EXPECT_EQ(Result("DecryptStr", {{"S", "IS68"}}), "1");
+  EXPECT_EQ(Result("DecryptStr", {{"S", "ISServerThread"}}), "1");
+  EXPECT_EQ(Result("ExecuteScalar", {{"aCommandText", "SOFTTITLE"}, {"connString", ""}}),
+            "SOFTTITLETest Title");
+}
+
+TEST_F(ThreadedServiceTest, TicketIsPolledUntilThePacketIsReady) {
+  const int session = LoginDemo();
+  // Long enough that the first poll finds it still running.
+  const std::string slow =
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000000) "
+      "select count(*) as N from n";
+  const std::string ticket = Query(session, slow, "2011XE5");
+  ASSERT_EQ(ticket.rfind("THREAD_", 0), 0u) << ticket;
+
+  EXPECT_NE(Query(kDemoPerson + 1, ticket, "2011XE4").find("You have not Login"), std::string::npos)
+      << "an unknown session gets the lost-session packet, not the answer";
+  EXPECT_EQ(Query(session, ticket, "2011XE4"), "WAIT");
+  // Another logged-in person cannot collect it.
+  service_.store().Write([](sqlite3* db) {
+    SqlStatement(db, "INSERT INTO HR_USERS VALUES ('second', ?, 1002)").Bind(1, HashPassword("pw")).Run();
+  });
+  ASSERT_EQ(Result("Login", {{"user", "second"}, {"pasword", "pw"}}), "1002");
+  EXPECT_EQ(Query(1002, ticket, "2011XE4"), "SYS: unknown thread ticket " + ticket);
+  std::string answer = "WAIT";
+  for (int poll = 0; poll < 600 && answer == "WAIT"; ++poll) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    answer = Query(session, ticket, "2011XE1");
+  }
+  EXPECT_EQ(ReadPacket(Base64Decode(answer)).rows.at(0).at("N"), "3000000");
+  EXPECT_EQ(Query(session, ticket, "2011XE4"), "SYS: unknown thread ticket " + ticket)
+      << "a ticket is collected once";
+}
+
+TEST_F(ThreadedServiceTest, ThreadedErrorsComeBackAsTheyAre) {
+  const int session = LoginDemo();
+  const std::string ticket = Query(session, "select * from Nowhere", "2011XE5");
+  std::string answer = "WAIT";
+  for (int poll = 0; poll < 600 && answer == "WAIT"; ++poll) {
+    answer = Query(session, ticket, "2011XE1");
+    if (answer == "WAIT") std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(answer, "SYS: no such table: Nowhere");
+}
+
+class CipherServiceTest : public ServiceTest {
+ protected:
+  static ServiceOptions Options() {
+    ServiceOptions options;
+    options.answers = AnswerMode::kCipher;
+    return options;
+  }
+  CipherServiceTest() : ServiceTest(Options()) {}
+};
+
+TEST_F(CipherServiceTest, WrappedAnswersAreCipheredInHex) {
+  const int session = LoginDemo();
+  const std::string answer = Query(session, "select A0101 from A01Short where A0188 = 1003", "2011XE1");
+  EXPECT_EQ(answer.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  EXPECT_EQ(ReadPacket(Unwrap(answer, "2011XE1", /*cipher=*/true)).rows.at(0).at("A0101"), "Bob O'Neil");
+  EXPECT_EQ(Result("DecryptStr", {{"S", "IS68"}}), "0");
+}
+
+TEST_F(ServiceTest, DescriptionNamesTheOperationsAndTheAddressAsken) {
+  for (const char* query : {"?wsdl", "?WSDL", "?Wsdl"}) {
+    httplib::Headers headers{{"Host", "hr.example:8123"}};
+    const auto res = caller_.http().Get((std::string(kServicePath) + query).c_str(), headers);
+    ASSERT_TRUE(res) << query;
+    EXPECT_EQ(res->status, 200);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(res->body.c_str()));
+    const auto definitions = doc.child("wsdl:definitions");
+    const auto port = definitions.child("wsdl:service").child("wsdl:port");
+    EXPECT_STREQ(definitions.child("wsdl:service").attribute("name").value(), "HRWebService");
+    EXPECT_STREQ(port.attribute("name").value(), "HRWebServiceSoap");
+    EXPECT_EQ(std::string(port.child("soap:address").attribute("location").value()),
+              std::string("http://hr.example:8123") + kServicePath);
+    const auto binding = definitions.child("wsdl:binding");
+    EXPECT_STREQ(binding.child("soap:binding").attribute("style").value(), "document");
+    std::map<std::string, std::string> actions;
+    for (auto op : binding.children("wsdl:operation")) {
+      actions[op.attribute("name").value()] = op.child("soap:operation").attribute("soapAction").value();
+    }
+    EXPECT_EQ(actions.size(), 8u);
+    EXPECT_EQ(actions["Login"], "Corvanetix WebService/Login");
+    std::map<std::string, std::string> types;
+    for (auto element : definitions.child("wsdl:types").child("s:schema").children("s:element")) {
+      for (auto child : element.child("s:complexType").child("s:sequence").children("s:element")) {
+        types[std::string(element.attribute("name").value()) + "." + child.attribute("name").value()] =
+            child.attribute("type").value();
+      }
+    }
+    EXPECT_EQ(types["D_GetCodeLabel.LanguageIndex"], "s:int");
+    EXPECT_EQ(types["Login.pasword"], "s:string");
+    EXPECT_EQ(types["LoginResponse.LoginResult"], "s:int");
+    EXPECT_EQ(types["GetIsOracleResponse.GetIsOracleResult"], "s:boolean");
+  }
+}
+
+TEST_F(ServiceTest, TwentyClientsAtOnceEachGetTheirOwnAnswers) {
+  constexpr int kClients = 20;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> clients;
+  for (int n = 0; n < kClients; ++n) {
+    clients.emplace_back([&, n] {
+      SoapCaller caller(service_.port());
+      const SoapAnswer login = caller.Call("Login", {{"user", kDemoUser}, {"pasword", "demo"}});
+      if (login.result != std::to_string(kDemoPerson)) ++wrong;
+      static const char* kTags[] = {"2011XE4", "2011XE1", "2012XE0"};
+      for (int i = 0; i < 6; ++i) {
+        const char* tag = kTags[(n + i) % 3];
+        const std::string value = std::to_string(n * 100 + i);
+        const SoapAnswer answer = caller.Call(
+            "D_ExecuteQueryWithNoFielInfo",
+            {{"sqlText", Envelope(kDemoPerson, "select " + value + " as V, A0101 from A01Short where A0188 = 1002", tag)}});
+        Packet packet = ReadPacket(Unwrap(answer.result, tag));
+        if (packet.rows.size() != 1 || packet.rows[0]["V"] != value ||
+            packet.rows[0]["A0101"] != "Alice Smith") {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
+}  // namespace hr::testing

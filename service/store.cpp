@@ -1,0 +1,275 @@
+#include "service/store.h"
+
+#include <charconv>
+#include <strings.h>
+
+#include "platform/base64/base64.h"
+#include "service/data_packet.h"
+
+namespace hr {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kProgressSteps = 1000;
+constexpr const char* kUsersTable = "HR_USERS";
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS RPT_MANAGER (
+  RPT_ID INTEGER PRIMARY KEY, RPT_NAME VARCHAR(100), CLL_FILE BLOB,
+  RPT_CLASS VARCHAR(50), RPT_TYPE INTEGER);
+CREATE TABLE IF NOT EXISTS A01Short (
+  A0188 INTEGER PRIMARY KEY, A0101 VARCHAR(50), DEPT_NAME VARCHAR(50), SALARY REAL,
+  PHOTO BLOB);
+CREATE TABLE IF NOT EXISTS HR_USERS (
+  USER_NAME TEXT PRIMARY KEY, PASSWORD_HASH TEXT NOT NULL,
+  A0188 INTEGER NOT NULL CHECK (A0188 > 0));
+CREATE TABLE IF NOT EXISTS HR_LABELS (
+  LANGUAGE_INDEX INTEGER NOT NULL, FUNC_CODE TEXT NOT NULL, LABEL TEXT NOT NULL,
+  PRIMARY KEY (LANGUAGE_INDEX, FUNC_CODE));
+CREATE TABLE IF NOT EXISTS HR_COLORS (CODE INTEGER PRIMARY KEY, COLOR TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS HR_OPTIONS (NAME TEXT PRIMARY KEY, VALUE TEXT);
+)sql";
+
+// Clients may read anything but the password hashes, and nothing else.
+int AuthorizeClient(void*, int action, const char* table, const char*, const char*, const char*) {
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    case SQLITE_READ:
+      return table && strcasecmp(table, kUsersTable) == 0 ? SQLITE_DENY : SQLITE_OK;
+    default:
+      return SQLITE_DENY;
+  }
+}
+
+struct StmtCloser {
+  void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtCloser>;
+
+}  // namespace
+
+struct Store::Reader {
+  SqliteDb db;
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  const std::atomic<bool>* cancelled = nullptr;
+  bool timed_out = false;
+
+  void Arm(std::chrono::seconds timeout) {
+    deadline = std::chrono::steady_clock::now() + timeout;
+    timed_out = false;
+  }
+
+  static int Progress(void* self) {
+    auto* reader = static_cast<Reader*>(self);
+    if (reader->cancelled->load(std::memory_order_relaxed)) return 1;
+    if (std::chrono::steady_clock::now() > reader->deadline) {
+      reader->timed_out = true;
+      return 1;
+    }
+    return 0;
+  }
+};
+
+// A reader borrowed from a pool for one call.
+class Store::Lease {
+ public:
+  explicit Lease(Pool& pool) : pool_(pool), reader_(pool.Acquire()) {}
+  ~Lease() { pool_.Release(std::move(reader_)); }
+  Reader* operator->() const { return reader_.get(); }
+  sqlite3* db() const { return reader_->db.get(); }
+
+ private:
+  Pool& pool_;
+  std::unique_ptr<Reader> reader_;
+};
+
+std::unique_ptr<Store::Reader> Store::Pool::Acquire() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      std::unique_ptr<Reader> reader = std::move(idle_.back());
+      idle_.pop_back();
+      return reader;
+    }
+  }
+  return store_.OpenReader(for_clients_);
+}
+
+Store::Pool::Pool(Store& store, bool for_clients) : store_(store), for_clients_(for_clients) {}
+
+Store::Pool::~Pool() = default;
+
+void Store::Pool::Release(std::unique_ptr<Reader> reader) {
+  std::lock_guard lock(mutex_);
+  idle_.push_back(std::move(reader));
+}
+
+void CreateServiceTables(sqlite3* db) { ExecSql(db, kSchema); }
+
+Store::Store(const std::string& path, bool create, StoreLimits limits)
+    : path_(path), limits_(limits) {
+  writer_ = OpenSqlite(path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+  sqlite3_busy_timeout(writer_.get(), kBusyTimeoutMs);
+  ExecSql(writer_.get(), "PRAGMA journal_mode=WAL");
+  CreateServiceTables(writer_.get());
+}
+
+Store::~Store() = default;
+
+std::unique_ptr<Store::Reader> Store::OpenReader(bool for_clients) {
+  auto reader = std::make_unique<Reader>();
+  reader->db = OpenSqlite(path_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  reader->cancelled = &cancelled_;
+  sqlite3* db = reader->db.get();
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_progress_handler(db, kProgressSteps, &Reader::Progress, reader.get());
+  if (for_clients) {
+    const auto cap = [](size_t n) { return static_cast<int>(std::min<size_t>(n, 1000000000)); };
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, cap(limits_.max_answer_bytes));
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, cap(limits_.max_statement_bytes));
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_set_authorizer(db, &AuthorizeClient, nullptr);
+  }
+  return reader;
+}
+
+namespace {
+
+// Prepares exactly one reading statement of the client's text.
+StmtPtr PrepareClientStatement(sqlite3* db, std::string_view sql) {
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK) {
+    throw StatementError(std::string_view(sqlite3_errmsg(db)));
+  }
+  StmtPtr stmt(raw);
+  if (!stmt) throw StatementError(std::string_view("the statement is empty"));
+  const std::string_view rest(tail, static_cast<size_t>(sql.data() + sql.size() - tail));
+  sqlite3_stmt* next = nullptr;
+  const int rc =
+      sqlite3_prepare_v2(db, rest.data(), static_cast<int>(rest.size()), &next, nullptr);
+  StmtPtr second(next);
+  if (rc != SQLITE_OK || second) {
+    throw StatementError(std::string_view("only one statement is allowed"));
+  }
+  if (!sqlite3_stmt_readonly(stmt.get())) {
+    throw StatementError(std::string_view("only reading statements are allowed"));
+  }
+  return stmt;
+}
+
+std::string ValueText(sqlite3_stmt* stmt, int column) {
+  char buffer[32];
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+      return {};
+    case SQLITE_INTEGER: {
+      const auto r = std::to_chars(buffer, buffer + sizeof buffer,
+                                   static_cast<int64_t>(sqlite3_column_int64(stmt, column)));
+      return std::string(buffer, r.ptr);
+    }
+    case SQLITE_FLOAT: {
+      const auto r = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_double(stmt, column));
+      return std::string(buffer, r.ptr);
+    }
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+      return Base64Encode(std::string_view(data ? data : "",
+                                           static_cast<size_t>(sqlite3_column_bytes(stmt, column))));
+    }
+    default: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+    }
+  }
+}
+
+}  // namespace
+
+std::string Store::QueryPacket(std::string_view sql) {
+  Lease reader(clients_);
+  StmtPtr stmt = PrepareClientStatement(reader.db(), sql);
+  reader->Arm(limits_.statement_timeout);
+  try {
+    return BuildDataPacket(reader.db(), stmt.get(), limits_.max_answer_bytes);
+  } catch (const SqliteError& e) {
+    if (reader->timed_out) {
+      throw StatementError("the statement ran longer than " +
+                           std::to_string(limits_.statement_timeout.count()) + " seconds");
+    }
+    throw StatementError(e.Message());
+  } catch (const AnswerTooLarge& e) {
+    throw StatementError(e.Message());
+  }
+}
+
+std::string Store::QueryScalar(std::string_view sql) {
+  Lease reader(clients_);
+  StmtPtr stmt = PrepareClientStatement(reader.db(), sql);
+  reader->Arm(limits_.statement_timeout);
+  const int rc = sqlite3_step(stmt.get());
+  if (rc == SQLITE_DONE) return {};
+  if (rc != SQLITE_ROW) {
+    if (reader->timed_out) {
+      throw StatementError("the statement ran longer than " +
+                           std::to_string(limits_.statement_timeout.count()) + " seconds");
+    }
+    throw StatementError(std::string_view(sqlite3_errmsg(reader.db())));
+  }
+  if (sqlite3_column_count(stmt.get()) == 0) return {};
+  return ValueText(stmt.get(), 0);
+}
+
+std::optional<UserRow> Store::FindUser(std::string_view name) {
+  Lease reader(lookups_);
+  SqlStatement stmt(reader.db(), "SELECT PASSWORD_HASH, A0188 FROM HR_USERS WHERE USER_NAME = ?");
+  stmt.Bind(1, name);
+  if (!stmt.Step()) return std::nullopt;
+  return UserRow{stmt.ColumnText(0).value_or(""), static_cast<int32_t>(stmt.ColumnInt(1))};
+}
+
+std::optional<std::string> Store::Label(int32_t language, std::string_view code) {
+  Lease reader(lookups_);
+  SqlStatement stmt(reader.db(),
+                    "SELECT LABEL FROM HR_LABELS WHERE LANGUAGE_INDEX = ? AND FUNC_CODE = ?");
+  stmt.Bind(1, int64_t{language}).Bind(2, code);
+  if (!stmt.Step()) return std::nullopt;
+  return stmt.ColumnText(0);
+}
+
+std::optional<std::string> Store::Color(int32_t code) {
+  Lease reader(lookups_);
+  SqlStatement stmt(reader.db(), "SELECT COLOR FROM HR_COLORS WHERE CODE = ?");
+  stmt.Bind(1, int64_t{code});
+  if (!stmt.Step()) return std::nullopt;
+  return stmt.ColumnText(0);
+}
+
+std::optional<std::string> Store::Option(std::string_view name) {
+  Lease reader(lookups_);
+  SqlStatement stmt(reader.db(), "SELECT VALUE FROM HR_OPTIONS WHERE NAME = ?");
+  stmt.Bind(1, name);
+  if (!stmt.Step()) return std::nullopt;
+  return stmt.ColumnText(0);
+}
+
+void Store::Write(const std::function<void(sqlite3*)>& fn) {
+  std::lock_guard lock(write_mutex_);
+  sqlite3* db = writer_.get();
+  ExecSql(db, "BEGIN IMMEDIATE");
+  try {
+    fn(db);
+    ExecSql(db, "COMMIT");
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+void Store::CancelAll() { cancelled_.store(true); }
+
+}  // namespace hr
