@@ -1,0 +1,24 @@
+// The base64 decoder reads answers from the server as they come: any bytes.
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_input.h"
+#include "platform/base64/base64.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace hr;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  std::string decoded = Base64Decode(text);
+  HR_FUZZ_CHECK(decoded.size() <= size / 4 * 3 + 2);
+
+  // Appending keeps what the buffer held and decodes the same bytes.
+  std::string appended = "kept";
+  appended.reserve(size);
+  Base64DecodeAppend(text, appended);
+  HR_FUZZ_CHECK(appended.substr(0, 4) == "kept" && appended.substr(4) == decoded);
+
+  // Any bytes survive encoding and decoding.
+  HR_FUZZ_CHECK(Base64Decode(Base64Encode(text)) == text);
+  return 0;
+}

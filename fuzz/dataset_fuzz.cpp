@@ -1,0 +1,56 @@
+// Data packets are the server's answers: the loader must refuse any bytes it
+// cannot take with an exception, and every field of what it took must read.
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_input.h"
+#include "platform/dataset/client_dataset.h"
+#include "platform/failure/failure.h"
+
+namespace {
+
+using namespace hr;
+
+constexpr int kReadRecords = 64;
+
+// Reads every value every way; conversions a field cannot make raise.
+void ReadAll(const TField& field) {
+  (void)field.IsNull();
+  (void)field.AsString();
+  try { (void)field.AsLargeInt(); } catch (const Exception&) {}
+  try { (void)field.AsInteger(); } catch (const Exception&) {}
+  try { (void)field.AsFloat(); } catch (const Exception&) {}
+  try { (void)field.AsBoolean(); } catch (const Exception&) {}
+  try { (void)field.AsBytes(); } catch (const Exception&) {}
+}
+
+// Loads with load, then reads the records; a refused packet leaves it closed.
+template <typename Load>
+void LoadAndRead(Load load) {
+  TClientDataSet ds;
+  try {
+    load(ds);
+  } catch (const Exception&) {
+    HR_FUZZ_CHECK(!ds.Active());
+    return;
+  }
+  HR_FUZZ_CHECK(ds.Active());
+  int records = 0;
+  for (ds.First(); !ds.Eof() && records < kReadRecords; ds.Next(), ++records) {
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+      ReadAll(ds.Fields(i));
+      HR_FUZZ_CHECK(ds.FindField(ds.Fields(i).FieldName()) != nullptr);
+    }
+  }
+  HR_FUZZ_CHECK(records == kReadRecords || records == ds.RecordCount());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  LoadAndRead([&](TClientDataSet& ds) { ds.LoadFromPacket(std::string(bytes)); });
+  // The same packet once its text has been decoded.
+  LoadAndRead([&](TClientDataSet& ds) { ds.LoadFromPacketText(FromUtf8(bytes)); });
+  return 0;
+}
