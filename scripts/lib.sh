@@ -80,10 +80,11 @@ debian_source() {
               -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o APT::Sandbox::User=root)
   apt-get "${opts[@]}" update -qq >&2
   (cd "$dest/src" && apt-get "${opts[@]}" source -qq "$pkg" >&2)
-  find "$dest/src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-*" | head -n1
+  find "$dest/src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-[0-9]*" | head -n1
 }
 
-# pugixml and GoogleTest built for the target into $WIN_DEPS/prefix (once).
+# pugixml, cpp-httplib (for the tests' loopback servers) and GoogleTest built
+# for the target into $WIN_DEPS/prefix (once).
 build_windows_deps() {
   local prefix="$WIN_DEPS/prefix"
   local cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release
@@ -95,6 +96,15 @@ build_windows_deps() {
     cmake -S "$src" -B "$WIN_DEPS/build-pugixml" "${cross[@]}" -DPUGIXML_BUILD_TESTS=OFF >/dev/null
     cmake --build "$WIN_DEPS/build-pugixml" --target install >/dev/null
     touch "$prefix/.pugixml"
+  fi
+  if [ ! -f "$prefix/.cpp-httplib" ]; then
+    # Header-only upstream form (Debian's own package is a compiled library).
+    local httplib
+    httplib="$(debian_source cpp-httplib "$WIN_DEPS")"
+    [ -f "$httplib/httplib.h" ] || { echo "cannot fetch the cpp-httplib sources" >&2; return 1; }
+    mkdir -p "$prefix/include"
+    cp "$httplib/httplib.h" "$prefix/include/httplib.h"
+    touch "$prefix/.cpp-httplib"
   fi
   if [ ! -f "$prefix/.googletest" ]; then
     cmake -S /usr/src/googletest -B "$WIN_DEPS/build-googletest" "${cross[@]}" -DBUILD_GMOCK=ON \
