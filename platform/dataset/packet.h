@@ -35,7 +35,7 @@ struct Column {
   // Per row: an int64 or double (bit for bit), or the offset of the text in
   // Packet::buffer. Meaningless where present is false (a null value).
   std::vector<uint64_t> cells;
-  std::vector<bool> present;
+  std::vector<uint8_t> present;
 };
 
 struct Packet {

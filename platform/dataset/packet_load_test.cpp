@@ -172,6 +172,31 @@ TEST(PacketLoad, DeclaredEncodingDecidesHowBytesBecomeText) {
   }
 }
 
+TEST(PacketLoad, LargePacketInAnotherCodePageKeepsEveryCharacter) {
+  // Over a megabyte, so that the conversion to UTF-8 runs in more than one piece.
+  std::string gbk_text;
+  String text;
+  for (int i = 0; i < 100; ++i) {
+    gbk_text += "\xD6\xD0\xCE\xC4";
+    text += u"中文";
+  }
+  std::string rows;
+  constexpr int kRows = 6000;
+  for (int i = 0; i < kRows; ++i) rows += "<ROW N=\"" + std::to_string(i) + "\" V=\"" + gbk_text + "\"/>\n";
+  // Shifted by one byte as well, so that a cut through a character cannot hide.
+  for (const char* decl : {R"(<?xml version="1.0" encoding="GBK"?>)", R"(<?xml version="1.0"  encoding="GBK"?>)"}) {
+    TClientDataSet ds;
+    ds.LoadFromPacket(
+        MakePacket(R"(<FIELD attrname="N" fieldtype="i4"/><FIELD attrname="V" fieldtype="string"/>)", rows, decl));
+    ASSERT_EQ(ds.RecordCount(), kRows);
+    int n = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++n) {
+      ASSERT_EQ(ds.Fields(0).AsInteger(), n);
+      ASSERT_EQ(ds.Fields(1).AsString(), text) << "row " << n + 1;
+    }
+  }
+}
+
 TEST(PacketLoad, ByteOrderMarksAndDecodedText) {
   const std::string body = MakePacket(R"(<FIELD attrname="V" fieldtype="string.uni" WIDTH="10"/>)",
                                       "<ROW V=\"中\"/>", R"(<?xml version="1.0" encoding="GBK"?>)");
