@@ -17,7 +17,6 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The encoding attribute of a leading XML declaration, or empty text.
 std::string_view DeclaredName(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   if (bytes.substr(0, 5) != "<?xml" || bytes.size() < 6 || !IsSpace(bytes[5])) return {};
   const std::string_view decl = bytes.substr(0, bytes.find("?>"));
   size_t pos = decl.find("encoding");
@@ -44,6 +43,7 @@ bool IsAscii(std::string_view bytes) {
 bool IsUtf8Name(std::string_view encoding) { return SameAscii(encoding, "UTF-8") || SameAscii(encoding, "UTF8"); }
 
 std::string PacketEncoding(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return "UTF-8";
   if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 4) == std::string_view("<\0?\0", 4)) return "UTF-16LE";
   if (bytes.substr(0, 2) == "\xFE\xFF" || bytes.substr(0, 4) == std::string_view("\0<\0?", 4)) return "UTF-16BE";
   const std::string_view name = DeclaredName(bytes);

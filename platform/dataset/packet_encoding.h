@@ -7,10 +7,11 @@
 
 namespace hr::packet {
 
-// The encoding the packet is written in: its byte-order mark, else the
-// encoding of its XML declaration, else UTF-8. GB2312 is read as code page 936,
-// as the system's own code page does. A declaration that names UTF-16 or UTF-32
-// in 8-bit text (a packet converted after it was written) counts as UTF-8.
+// The encoding the packet is written in: its byte-order mark (which wins over
+// the declaration), else the encoding of its XML declaration, else UTF-8.
+// GB2312 is read as code page 936, as the system's own code page does. A
+// declaration that names UTF-16 or UTF-32 in 8-bit text (a packet converted
+// after it was written) counts as UTF-8.
 std::string PacketEncoding(std::string_view bytes);
 
 bool IsUtf8Name(std::string_view encoding);

@@ -212,7 +212,8 @@ TEST(PacketLoad, ByteOrderMarksAndDecodedText) {
   ds.LoadFromPacket(utf16);
   EXPECT_EQ(ds.Fields(0).AsString(), u"中");
 
-  ds.LoadFromPacket("\xEF\xBB\xBF" + MakePacket(R"(<FIELD attrname="V" fieldtype="string"/>)", "<ROW V=\"中\"/>"));
+  // A byte-order mark outranks the declaration.
+  ds.LoadFromPacket("\xEF\xBB\xBF" + body);
   EXPECT_EQ(ds.Fields(0).AsString(), u"中");
 }
 
