@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <strings.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <thread>
@@ -51,6 +52,13 @@ ServiceServer::ServiceServer(HrService& service, const ServiceOptions& options)
   server_->set_keep_alive_timeout(kKeepAliveSeconds);
   server_->set_keep_alive_max_count(100);
   server_->set_payload_max_length(options_.max_request_bytes);
+  // The library's own choice shares the port with any other listener
+  // (SO_REUSEPORT); a second service on the same port must fail instead.
+  server_->set_socket_options([this](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listen_socket_ = sock;
+  });
   Route();
 }
 
@@ -96,6 +104,9 @@ int ServiceServer::Bind() {
   if (port_ <= 0) {
     throw Exception("cannot listen on " + HostPort(options_.host, options_.port));
   }
+  // The library listens with a queue of 5; clients arriving together beyond
+  // that are reset, so the queue is made as long as the system allows.
+  ::listen(listen_socket_, SOMAXCONN);
   return port_;
 }
 

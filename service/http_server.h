@@ -45,6 +45,7 @@ class ServiceServer {
   const ServiceOptions options_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
+  int listen_socket_ = -1;
   std::mutex mutex_;
   std::condition_variable done_;
   bool stopping_ = false;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <pugixml.hpp>
 #include <thread>
 
@@ -396,12 +397,20 @@ TEST_F(ServiceTest, DescriptionNamesTheOperationsAndTheAddressAsken) {
 TEST_F(ServiceTest, TwentyClientsAtOnceEachGetTheirOwnAnswers) {
   constexpr int kClients = 20;
   std::atomic<int> wrong{0};
+  std::mutex mutex;
+  std::string first_wrong;
+  const auto record = [&](const std::string& what) {
+    std::lock_guard lock(mutex);
+    if (wrong++ == 0) first_wrong = what;
+  };
   std::vector<std::thread> clients;
   for (int n = 0; n < kClients; ++n) {
     clients.emplace_back([&, n] {
       SoapCaller caller(service_.port());
       const SoapAnswer login = caller.Call("Login", {{"user", kDemoUser}, {"pasword", "demo"}});
-      if (login.result != std::to_string(kDemoPerson)) ++wrong;
+      if (login.result != std::to_string(kDemoPerson)) {
+        record("login: " + std::to_string(login.status) + " " + login.fault_string);
+      }
       static const char* kTags[] = {"2011XE4", "2011XE1", "2012XE0"};
       for (int i = 0; i < 6; ++i) {
         const char* tag = kTags[(n + i) % 3];
@@ -412,13 +421,14 @@ TEST_F(ServiceTest, TwentyClientsAtOnceEachGetTheirOwnAnswers) {
         Packet packet = ReadPacket(Unwrap(answer.result, tag));
         if (packet.rows.size() != 1 || packet.rows[0]["V"] != value ||
             packet.rows[0]["A0101"] != "Alice Smith") {
-          ++wrong;
+          record(std::string(tag) + ": " + std::to_string(answer.status) + " " +
+                 answer.fault_string + " " + answer.result.substr(0, 200));
         }
       }
     });
   }
   for (std::thread& t : clients) t.join();
-  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(wrong.load(), 0) << first_wrong;
 }
 
 }  // namespace

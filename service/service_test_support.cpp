@@ -86,7 +86,11 @@ SoapAnswer SoapCaller::Call(const std::string& operation, const Params& params) 
 
 SoapAnswer SoapCaller::Post(const std::string& body) {
   const auto res = client_.Post(kServicePath, body, "text/xml; charset=utf-8");
-  if (!res) return {};
+  if (!res) {
+    SoapAnswer failed;
+    failed.fault_string = "HTTP call failed: " + httplib::to_string(res.error());
+    return failed;
+  }
   return ReadSoapAnswer(res->status, res->body);
 }
 
