@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/base64/base64.h"
+#include "platform/dataset/client_dataset.h"
 #include "platform/text/text.h"
 #include "service/demo_data.h"
 #include "service/password.h"
@@ -163,6 +164,26 @@ TEST_F(ServiceTest, PacketsKeepNamesTypesAndNulls) {
   ASSERT_EQ(roster.rows.size(), 2u);
   EXPECT_EQ(roster.rows[0].at("RPT_NAME"), "员工花名册");
   EXPECT_EQ(roster.rows[1].at("RPT_NAME"), "  Monthly Salary  ");
+}
+
+TEST_F(ServiceTest, PacketsLoadIntoTheClientDataset) {
+  const int session = LoginDemo();
+  const char* tag = "2011XE1";
+  TClientDataSet ds;
+  ds.LoadFromPacket(Unwrap(Query(session, "select * from A01Short order by A0188", tag), tag));
+  ASSERT_EQ(ds.RecordCount(), 4);
+  EXPECT_EQ(ds.FieldByName(u"A0101").AsString(), u"张伟");
+  EXPECT_EQ(ds.FieldByName(u"SALARY").AsFloat(), 8800.5);
+  ds.Next();
+  EXPECT_EQ(ds.FieldByName(u"PHOTO").AsBytes(), std::string("\x89PNG\0\x01\xFF", 7));
+  ds.Next();
+  ds.Next();
+  EXPECT_EQ(ds.FieldByName(u"A0188").AsInteger(), 1004);
+  EXPECT_TRUE(ds.FieldByName(u"DEPT_NAME").IsNull());
+
+  ds.LoadFromPacket(Unwrap(Query(session, "select RPT_NAME, CLL_FILE from RPT_MANAGER where RPT_ID = 1", tag), tag));
+  EXPECT_EQ(ds.FieldByName(u"RPT_NAME").AsString(), u"员工花名册");
+  EXPECT_NE(ds.FieldByName(u"CLL_FILE").AsBytes().find("<sheet rows=\"6\" cols=\"4\">"), std::string::npos);
 }
 
 TEST_F(ServiceTest, UnknownSessionGetsTheWrappedSessionLostPacket) {
