@@ -6,29 +6,16 @@
 #include "fuzz/fuzz_env.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/fs/fs.h"
-#include "platform/host/host.h"
+#include "platform/host/testing/recording_host.h"
 
 namespace hr::fuzz {
 namespace {
 
-class QuietHost : public HostServices {
- public:
-  int MessageBox(const String&, const String&, MsgIcon) override {
-    ++shown;
-    return 1;
-  }
-  void ProcessMessages() override {}
-  void SetCursor(int cursor) override { cursor_ = cursor; }
-  int Cursor() const override { return cursor_; }
-  void Sleep(uint32_t) override {}
-  LocalDateTime Now() override { return {2024, 2, 29, 13, 5, 7, 123}; }
-  int shown = 0;
-
- private:
-  int cursor_ = 0;
-};
-
-QuietHost g_host;
+// Message boxes are only counted, sleeps pass at once.
+testing::RecordingHost& Quiet() {
+  static testing::RecordingHost host;
+  return host;
+}
 
 struct Scratch {
   Scratch() {
@@ -55,8 +42,8 @@ void PropertyFailed(const char* what, const char* file, int line) {
   std::abort();
 }
 
-void InstallQuietHost() { SetHostServices(&g_host); }
-int MessagesShown() { return g_host.shown; }
+void InstallQuietHost() { SetHostServices(&Quiet()); }
+int MessagesShown() { return static_cast<int>(Quiet().messages.size()); }
 
 const String& ScratchFolder() {
   static Scratch scratch;
