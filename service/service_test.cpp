@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/base64/base64.h"
+#include "engine/cell_document.h"
 #include "platform/dataset/client_dataset.h"
 #include "platform/text/text.h"
 #include "service/demo_data.h"
@@ -184,6 +185,31 @@ TEST_F(ServiceTest, PacketsLoadIntoTheClientDataset) {
   ds.LoadFromPacket(Unwrap(Query(session, "select RPT_NAME, CLL_FILE from RPT_MANAGER where RPT_ID = 1", tag), tag));
   EXPECT_EQ(ds.FieldByName(u"RPT_NAME").AsString(), u"员工花名册");
   EXPECT_NE(ds.FieldByName(u"CLL_FILE").AsBytes().find("<sheet rows=\"6\" cols=\"4\">"), std::string::npos);
+}
+
+TEST_F(ServiceTest, DemoTemplatesOpenInTheSpreadsheetEngine) {
+  const int session = LoginDemo();
+  struct Case {
+    int report;
+    int rows;
+    std::u16string field_list;
+  };
+  const Case cases[] = {
+      {kDemoRosterReport, 6, u"<B>姓名;部门;工资;</B>"},
+      {kDemoSalaryReport, 4, u"no field list here"},
+      {kDemoDepartmentReport, 5, u"<B>Name;Dept;Salary;</B>"},
+      {kDemoOpenListReport, 3, u"<B>a;b;c</B>"},
+  };
+  for (const Case& c : cases) {
+    const Packet packet = ReadPacket(Query(
+        session, "select CLL_FILE from RPT_MANAGER where RPT_ID = " + std::to_string(c.report), "2011XE4"));
+    std::string bytes = Base64Decode(packet.rows.at(0).at("CLL_FILE"));
+    engine::CellDocument doc;
+    ASSERT_TRUE(engine::ParseCellDocument(bytes, doc)) << c.report;
+    EXPECT_EQ(doc.rows, c.rows);
+    EXPECT_EQ(doc.user_strings[6], c.field_list);
+    EXPECT_FALSE(doc.cells.empty());
+  }
 }
 
 TEST_F(ServiceTest, UnknownSessionGetsTheWrappedSessionLostPacket) {
