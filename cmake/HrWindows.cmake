@@ -1,5 +1,14 @@
 # Helpers of the Windows build; they do nothing elsewhere.
 
+# The CTest fixture under which the stand-in spreadsheet engine is registered
+# (Windows: with regsvr32); tests that create it require it. Empty elsewhere,
+# where the build's registry file lists the engine.
+if(WIN32)
+  set(HR_CELL_ENGINE_FIXTURE hr_cell_engine_registered)
+else()
+  set(HR_CELL_ENGINE_FIXTURE "")
+endif()
+
 # hr_def_exports(<target> <def file>)
 # Exports exactly what the .def file names, undecorated. A function declared
 # with another calling convention than its .def entry fails the link instead

@@ -179,8 +179,9 @@ TEST_F(CellEngineTest, BadCallsFailTheWayAnAutomationObjectFails) {
 }
 
 TEST_F(CellEngineTest, AnUnregisteredClassFailsWithItsMessage) {
+  if (ComRegistryPath().empty()) GTEST_SKIP() << "classes come from the system's registry here";
   std::ofstream(dir_ / "registry.txt") << "# nothing registered\n";
-  ::setenv("HR_COM_REGISTRY", (dir_ / "registry.txt").c_str(), 1);
+  ::setenv("HR_COM_REGISTRY", (dir_ / "registry.txt").string().c_str(), 1);
   try {
     TCell unregistered;
     FAIL();
