@@ -1,0 +1,17 @@
+# ctest -P script: the module library exports exactly the six functions.
+# cmake -DNM=<nm> -DLIBRARY=<file> -P check_exports.cmake
+execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE table RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[0-9a-fA-F]+ [A-Za-z] [^\n]+" rows "${table}")
+set(exported "")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^[0-9a-fA-F]+ [A-Za-z] " "" name "${row}")
+  list(APPEND exported "${name}")
+endforeach()
+list(SORT exported)
+set(expected GetCellNote GetCellString GetUserDouble GetUserString SetHRWebServiceClient SetRptID)
+if(NOT exported STREQUAL expected)
+  message(FATAL_ERROR "exports of ${LIBRARY}:\n  ${exported}\nexpected:\n  ${expected}")
+endif()
