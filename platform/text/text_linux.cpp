@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cwctype>
 #include <wctype.h>
+#include <memory>
 #include <mutex>
+#include <vector>
 #include <stdexcept>
 
 namespace hr {
@@ -43,6 +45,7 @@ class Converter {
   // Converts all of in; on an input unit that cannot be converted, writes
   // replacement and skips skip_unit bytes of input (or the rest when fewer).
   std::string Run(const char* in, size_t in_len, size_t skip_unit, std::string_view replacement) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // a fresh start, whatever ran before
     std::string out;
     out.resize(in_len * 2 + 16);
     char* src = const_cast<char*>(in);
@@ -81,6 +84,20 @@ class Converter {
  private:
   iconv_t cd_;
 };
+
+// Opening a conversion is far dearer than most conversions: each thread keeps
+// the ones it has used.
+Converter& CachedConverter(const char* to, const char* from) {
+  struct Entry {
+    std::string to, from;
+    std::unique_ptr<Converter> converter;
+  };
+  thread_local std::vector<Entry> cache;
+  for (Entry& e : cache)
+    if (e.to == to && e.from == from) return *e.converter;
+  cache.push_back({to, from, std::make_unique<Converter>(to, from)});
+  return *cache.back().converter;
+}
 
 bool IsAscii(const char* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
@@ -124,7 +141,7 @@ void ResetAnsiCodePage() {
 
 std::string ToUtf8(StringView text) {
   if (IsAscii(text)) return std::string(text.begin(), text.end());
-  Converter c("UTF-8", kUtf16);
+  Converter& c = CachedConverter("UTF-8", kUtf16);
   return c.Run(reinterpret_cast<const char*>(text.data()), text.size() * 2, 2, "?");
 }
 
@@ -134,7 +151,7 @@ AnsiString ToAnsi(StringView text) {
   // Every code page in use here is an ASCII superset.
   if (IsAscii(text)) return AnsiString(text.begin(), text.end());
   const std::string& cp = AnsiCodePage();
-  Converter c(cp.c_str(), kUtf16);
+  Converter& c = CachedConverter(cp.c_str(), kUtf16);
   return c.Run(reinterpret_cast<const char*>(text.data()), text.size() * 2, 2, "?");
 }
 
@@ -143,7 +160,7 @@ String FromAnsi(std::string_view text) { return Decode(text, AnsiCodePage().c_st
 String Decode(std::string_view bytes, const char* encoding) {
   if (IsAscii(bytes.data(), bytes.size()) && std::string_view(encoding).find("16") == std::string_view::npos)
     return String(bytes.begin(), bytes.end());
-  Converter c(kUtf16, encoding);
+  Converter& c = CachedConverter(kUtf16, encoding);
   size_t unit = std::string_view(encoding).find("16") != std::string_view::npos ? 2 : 1;
   return BytesToString(c.Run(bytes.data(), bytes.size(), unit, Utf16Replacement()));
 }
