@@ -135,7 +135,7 @@ TEST_F(ModuleHostTest, AHostReadsTheOpenedTemplateThroughTheExports) {
 }
 
 TEST_F(ModuleHostTest, TheModuleCannotLoadReportsYetAndWorksOnlyOnItsLoadingThread) {
-  Module module = Module::Load(HR_MODULE_LIBRARY);
+  Module module = Module::Load(HR_MODULE_DEFAULT_PATH);
   module.set_client(&client_);
   EXPECT_EQ(FailureOf([&] { module.set_rpt_id(1); }), "Report loading is not available yet.");
   HostText text;
@@ -151,7 +151,7 @@ TEST_F(ModuleHostTest, TheModuleCannotLoadReportsYetAndWorksOnlyOnItsLoadingThre
 
 TEST_F(ModuleHostTest, TheModuleUnloadsAndLoadsAgain) {
   for (int round = 0; round < 2; ++round) {
-    DynamicLibrary lib(FromUtf8(HR_MODULE_LIBRARY));
+    DynamicLibrary lib(FromUtf8(HR_MODULE_DEFAULT_PATH));
     Module module(lib);
     module.set_client(&client_);
     EXPECT_EQ(FailureOf([&] { module.user_double(1); }), "No report template is open: SetRptID has not run.");
