@@ -41,3 +41,15 @@ function(hr_regsvr32_fixture target fixture)
   set_tests_properties(${target}.register PROPERTIES FIXTURES_SETUP ${fixture})
   set_tests_properties(${target}.unregister PROPERTIES FIXTURES_CLEANUP ${fixture})
 endfunction()
+
+# hr_check_dll_exports(<test name> <target> <names...>)
+# A test that the DLL's export table holds exactly these names, undecorated.
+function(hr_check_dll_exports test target)
+  if(NOT WIN32 OR NOT HR_BUILD_TESTS)
+    return()
+  endif()
+  string(REPLACE ";" "\\;" names "${ARGN}")
+  add_test(NAME ${test}
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DLIBRARY=$<TARGET_FILE:${target}> "-DEXPECTED=${names}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/check-dll-exports.cmake)
+endfunction()
