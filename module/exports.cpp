@@ -1,11 +1,13 @@
 // The exported functions: the module's C boundary. Every failure leaves as
-// HRModuleError with the failure's message text; text leaves as a new BSTR.
+// HRModuleError with the failure's message text (on Windows as the structured
+// exception that carries it); text leaves as a new BSTR.
 #include <exception>
 
 #include "module/include/hrreport_module.h"
 #include "module/module_state.h"
 #include "module/report_loading.h"
 #include "module/template_session.h"
+#include "platform/boundary/boundary.h"
 #include "platform/com/com.h"
 #include "platform/failure/failure.h"
 
@@ -14,13 +16,17 @@ namespace {
 
 template <class Call>
 auto Guarded(Call call) -> decltype(call()) {
-  try {
-    return call();
-  } catch (const std::exception& e) {
-    throw HRModuleError(ToUtf8(MessageOf(e)));
-  } catch (...) {
-    throw HRModuleError("unknown failure");
-  }
+  // GuardExport hands the failure to the host as the platform wants it
+  // (platform/boundary/boundary.h): on Windows no C++ exception leaves here.
+  return GuardExport([&]() -> decltype(call()) {
+    try {
+      return call();
+    } catch (const std::exception& e) {
+      throw HRModuleError(ToUtf8(MessageOf(e)));
+    } catch (...) {
+      throw HRModuleError("unknown failure");
+    }
+  });
 }
 
 // Stores text in the caller's variable as a new BSTR and frees what it held.

@@ -9,7 +9,9 @@
 
 #include "client/hr_web_service_client.h"
 #include "module/include/hrreport_module.h"
+#include "platform/boundary/boundary.h"
 #include "platform/dynlib/dynlib.h"
+#include "platform/failure/failure.h"
 
 namespace hr {
 namespace {
@@ -58,12 +60,15 @@ class HostText {
   BSTR bstr_;
 };
 
-// The failure message of call, which must throw HRModuleError.
+// The failure message of call, which must fail as the module's header says
+// (CallExport makes a C++ exception of the Windows form).
 template <class Call>
 std::string FailureOf(Call call) {
   try {
-    call();
+    CallExport(call);
   } catch (const HRModuleError& e) {
+    return e.what();
+  } catch (const Exception& e) {
     return e.what();
   }
   return "(no failure)";
@@ -74,7 +79,8 @@ class ModuleHostTest : public ::testing::Test {
   ModuleHostTest() {
     ::unsetenv("HR_COM_REGISTRY");
     fs::create_directories(dir_);
-    ::setenv("TMPDIR", dir_.c_str(), 1);
+    ::setenv("TMPDIR", dir_.string().c_str(), 1);  // the temporary folder on Linux
+    ::setenv("TMP", dir_.string().c_str(), 1);     // and on Windows
   }
   ~ModuleHostTest() override { fs::remove_all(dir_); }
   void Write(const std::string& name, const std::string& content) { std::ofstream(dir_ / name) << content; }

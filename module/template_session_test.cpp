@@ -245,9 +245,10 @@ TEST_F(EngineSessionTest, ASecondTemplateReplacesTheFirst) {
 }
 
 TEST_F(EngineSessionTest, AControlThatCannotBeMadeLeavesNone) {
+  if (ComRegistryPath().empty()) GTEST_SKIP() << "classes come from the system's registry here";
   ResetReportCell();
   std::ofstream(dir_ / "registry.txt") << "# empty\n";
-  ::setenv("HR_COM_REGISTRY", (dir_ / "registry.txt").c_str(), 1);
+  ::setenv("HR_COM_REGISTRY", (dir_ / "registry.txt").string().c_str(), 1);
   EXPECT_THROW(ResetReportCell(), EOleSysError);
   EXPECT_EQ(ReportCell, nullptr);
 }

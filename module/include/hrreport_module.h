@@ -14,10 +14,19 @@
 // SysFreeString: the caller frees the last result with SysFreeString. An
 // empty result is a null BSTR.
 //
-// Failures: on this platform a failing call throws HRModuleError (below)
-// across the C boundary, its what() the failure's message text in UTF-8; the
-// host must catch it (host and module share the C++ runtime). The Windows
-// build will raise a structured exception instead.
+// Failures: on Linux a failing call throws HRModuleError (below) across the
+// C boundary, its what() the failure's message text in UTF-8; the host must
+// catch it (host and module share the C++ runtime).
+// On Windows no C++ exception crosses the boundary. A failing call first
+// releases what it holds, sets the message as the calling thread's COM error
+// information (SetErrorInfo; GetErrorInfo's description is the message) and
+// then raises a structured exception (RaiseException) with the code
+// 0xE0485201, whose first argument is the address of the message text
+// (UTF-16, zero-terminated) and whose second is its length in characters; the
+// text stays valid until the next failure on that thread. A host that resumes
+// execution gets the neutral result: its variable unchanged, or 0.
+// hr::CallExport (platform/boundary/boundary.h) turns either form into a C++
+// exception for hosts built from these sources.
 #pragma once
 
 #include <cstdint>
