@@ -1,0 +1,231 @@
+#include "platform/http/http.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/http/http_trace.h"
+#include "platform/soap/testing/soap_test_server.h"
+
+namespace hr {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A port whose connections the kernel accepts but nobody ever reads.
+class SilentPort {
+ public:
+  SilentPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 4) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("no silent port");
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentPort() { close(fd_); }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class HttpTransportTest : public ::testing::Test {
+ protected:
+  HttpRequest Request(const std::string& operation, std::string_view body = "<x/>") {
+    HttpRequest r;
+    r.url = server_.Url();
+    r.headers = {{"SOAPAction", "\"ns/" + operation + "\""}, {"Content-Type", "text/xml"}};
+    r.body = body;
+    return r;
+  }
+
+  SoapTestServer server_;
+  std::unique_ptr<HttpTransport> transport_ = NewHttpTransport();
+  HttpCallOptions options_;
+};
+
+TEST_F(HttpTransportTest, KeepsOneConnectionAcrossCalls) {
+  server_.Reply("Ping", {.body = "pong"});
+  EXPECT_EQ(transport_->Send(Request("Ping"), options_).body, "pong");
+  EXPECT_EQ(transport_->Send(Request("Ping"), options_).body, "pong");
+  const auto requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].remote_port, requests[1].remote_port);
+}
+
+TEST_F(HttpTransportTest, ReturnsErrorStatusesAndDoesNotFollowRedirects) {
+  server_.Reply("Moved", {.status = 302, .body = "elsewhere", .headers = {{"Location", server_.Url("/other")}}});
+  server_.Reply("Broken", {.status = 500, .body = "oops"});
+  const HttpResponse moved = transport_->Send(Request("Moved"), options_);
+  EXPECT_EQ(moved.status, 302);
+  EXPECT_EQ(moved.Header("location"), server_.Url("/other"));
+  const HttpResponse broken = transport_->Send(Request("Broken"), options_);
+  EXPECT_EQ(broken.status, 500);
+  EXPECT_EQ(broken.reason, "Internal Server Error");
+  EXPECT_EQ(broken.body, "oops");
+  EXPECT_EQ(server_.RequestCount(), 2u);
+}
+
+TEST_F(HttpTransportTest, BrokenAnswersAreErrors) {
+  const std::string big(5000, 'x');
+  server_.Reply("Cut", {.body = big, .cut_after = 100});
+  server_.Reply("Announced", {.body = big});
+  server_.Reply("Chunked", {.body = big, .chunked = true});
+  const struct {
+    const char* operation;
+    int64_t limit;
+    const char* message;
+  } cases[] = {
+      {"Cut", 10000, "the answer ended after 100 of its 5000 bytes"},
+      {"Announced", 4000, "the answer announces 5000 bytes, more than the limit of 4000"},
+      {"Chunked", 4000, "the answer is larger than the limit of 4000 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    options_.limits.max_answer_bytes = c.limit;
+    try {
+      transport_->Send(Request(c.operation), options_);
+      ADD_FAILURE() << "no error";
+    } catch (const ETransportError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+      EXPECT_FALSE(e.TimedOut());
+    }
+  }
+  // The transport recovers from a dropped connection.
+  server_.Reply("Ping", {.body = "pong"});
+  EXPECT_EQ(transport_->Send(Request("Ping"), options_).body, "pong");
+}
+
+TEST_F(HttpTransportTest, ReceiveLimitIsAStallLimit) {
+  options_.limits.receive_ms = 300;
+  server_.Reply("Late", {.body = "late", .delay = milliseconds(3000)});
+  // Six pieces 100 ms apart: longer than the limit in all, never stalled that long.
+  server_.Reply("Slow", {.body = "abcdef", .piece_bytes = 1, .piece_gap = milliseconds(100)});
+  try {
+    transport_->Send(Request("Late"), options_);
+    ADD_FAILURE() << "no timeout";
+  } catch (const ETransportError& e) {
+    EXPECT_TRUE(e.TimedOut());
+    EXPECT_STREQ(e.what(), "receive timeout: no answer within 300 ms");
+  }
+  EXPECT_EQ(transport_->Send(Request("Slow"), options_).body, "abcdef");
+}
+
+TEST_F(HttpTransportTest, SendLimitRunsOutWhenTheServerDoesNotRead) {
+  SilentPort silent;
+  const std::string body(64 << 20, 'x');
+  HttpRequest request = Request("Upload", body);
+  request.url = silent.Url();
+  options_.limits.send_ms = 300;
+  options_.limits.receive_ms = 60000;
+  try {
+    transport_->Send(request, options_);
+    ADD_FAILURE() << "no timeout";
+  } catch (const ETransportError& e) {
+    EXPECT_TRUE(e.TimedOut());
+    EXPECT_STREQ(e.what(), "send timeout: the request did not go out within 300 ms");
+  }
+}
+
+TEST_F(HttpTransportTest, RefusedConnectionIsAnError) {
+  std::string url;
+  {
+    SoapTestServer gone;
+    url = gone.Url();
+  }
+  HttpRequest request = Request("Ping");
+  request.url = url;
+  try {
+    transport_->Send(request, options_);
+    ADD_FAILURE() << "no error";
+  } catch (const ETransportError& e) {
+    EXPECT_FALSE(e.TimedOut());
+    EXPECT_NE(std::string(e.what()).find("onnect"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(HttpTransportTest, ProgressReportsBothDirectionsAndHandlerFailuresPropagate) {
+  const std::string upload(3 << 20, 'u');
+  server_.Reply("Big", {.body = std::string(2 << 20, 'd')});
+  std::vector<std::pair<int64_t, int64_t>> sent, received;
+  options_.on_send = [&](int64_t n, int64_t total) { sent.emplace_back(n, total); };
+  options_.on_receive = [&](int64_t n, int64_t total) { received.emplace_back(n, total); };
+  transport_->Send(Request("Big", upload), options_);
+  ASSERT_FALSE(sent.empty());
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(sent.back(), std::make_pair(int64_t{3 << 20}, int64_t{3 << 20}));
+  EXPECT_EQ(received.back(), std::make_pair(int64_t{2 << 20}, int64_t{2 << 20}));
+  EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()));
+  EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
+
+  options_.on_receive = [](int64_t, int64_t) { throw std::runtime_error("cancelled by the user"); };
+  EXPECT_THROW(
+      {
+        try {
+          transport_->Send(Request("Big"), options_);
+        } catch (const std::runtime_error& e) {
+          EXPECT_STREQ(e.what(), "cancelled by the user");
+          throw;
+        }
+      },
+      std::runtime_error);
+}
+
+TEST_F(HttpTransportTest, CredentialsAnswerTheChallengeAndTheTraceMasksSecrets) {
+  server_.Handle("Secret", [](const RecordedRequest& r) {
+    if (r.Header("Authorization").empty())
+      return TestReply{.status = 401, .headers = {{"WWW-Authenticate", "Basic realm=\"hr\""}}};
+    return TestReply{.body = "<ok/>"};
+  });
+  std::string trace;
+  options_.trace = std::make_shared<HttpTrace>(
+      HttpTrace{[&](std::string_view text) { trace += text; }, {"pasword"}});
+  HttpRequest request = Request("Secret", "<Login><user>u</user><pasword>p4ss</pasword></Login>");
+  request.user_name = "web";
+  request.password = "s3cret";
+  EXPECT_EQ(transport_->Send(request, options_).status, 200);
+  const auto requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Header("Authorization"), "");  // never sent unasked
+  EXPECT_EQ(requests[1].Header("Authorization"), "Basic d2ViOnMzY3JldA==");  // web:s3cret
+
+  EXPECT_NE(trace.find("<user>u</user><pasword>***</pasword>"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("Authorization: ***"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("<-- 200"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("p4ss"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("d2ViOnMzY3JldA"), std::string::npos) << trace;
+}
+
+TEST(HttpTrace, MasksElementContentAndAuthorizationValues) {
+  const std::vector<std::string> names = {"pasword"};
+  const struct {
+    const char* text;
+    const char* masked;
+  } elements[] = {
+      {"<a><pasword>x</pasword></a>", "<a><pasword>***</pasword></a>"},
+      {"<p:pasword xmlns:p=\"n\">x y</p:pasword>", "<p:pasword xmlns:p=\"n\">***</p:pasword>"},
+      {"<pasword/><pasword></pasword>", "<pasword/><pasword>***</pasword>"},
+      {"<paswordX>x</paswordX><user>u</user>", "<paswordX>x</paswordX><user>u</user>"},
+      {"<pasword>cut off", "<pasword>***"},
+      {"plain text", "plain text"},
+  };
+  for (const auto& c : elements) EXPECT_EQ(MaskElements(c.text, names), c.masked) << c.text;
+  EXPECT_EQ(MaskAuthorization("POST / HTTP/1.1\r\nauthorization: Basic abc\r\nProxy-Authorization: x\r\n"
+                              "X-Authorization-Hint: keep\r\n"),
+            "POST / HTTP/1.1\r\nauthorization: ***\r\nProxy-Authorization: ***\r\n"
+            "X-Authorization-Hint: keep\r\n");
+}
+
+}  // namespace
+}  // namespace hr

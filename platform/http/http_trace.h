@@ -1,0 +1,31 @@
+// What every transport implementation shares: writing exchanges to the
+// trace with their secrets masked, and reading header lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/http/http.h"
+
+namespace hr {
+
+// text with the content of every element whose local name (the part after a
+// prefix) is in names replaced by "***". Empty elements stay as they are.
+std::string MaskElements(std::string_view text, const std::vector<std::string>& names);
+
+// A header block (lines ending in LF or CR LF) with the values of Authorization
+// and Proxy-Authorization replaced by "***".
+std::string MaskAuthorization(std::string_view head);
+
+// One trace entry: a title line, then the header block and the body, masked.
+void WriteTraceEntry(const HttpTrace& trace, std::string_view title, std::string_view head,
+                     std::string_view body);
+
+// ASCII letters compared case-blind, as header names are.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+// s without the blanks and line end around a header value.
+std::string_view TrimHeaderBlanks(std::string_view s);
+
+}  // namespace hr

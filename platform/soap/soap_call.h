@@ -1,0 +1,74 @@
+// One SOAP call as the runtime's generic caller sees it: an operation name and
+// its named inputs going out, the answer's named outputs coming back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/text/text.h"
+
+namespace hr {
+
+using TByteDynArray = std::vector<uint8_t>;
+
+// Text goes out as xsd:string, the integer as xsd:int (decimal), the Boolean as
+// xsd:boolean (true/false) and bytes as xsd:base64Binary.
+using TSoapValue = std::variant<String, int32_t, bool, TByteDynArray>;
+
+struct TSoapParam {
+  std::string name;  // the element name on the wire
+  TSoapValue value;
+};
+using TSoapParams = std::vector<TSoapParam>;
+
+struct TSoapCall {
+  std::string operation;
+  TSoapParams params;  // in declaration order
+};
+
+// The outputs of one answer: the child elements of the response element, by
+// local name (prefixes and namespaces are not looked at). The single output of
+// an operation is the first of them, whatever it is called. An output that is
+// absent reads as empty text, 0, false or no bytes; one that is present but
+// malformed throws ESOAPError.
+class TSoapAnswer {
+ public:
+  TSoapAnswer();  // no outputs
+  // Parses body in place (it is kept, not copied). Throws ESOAPFault for a
+  // fault, ESOAPError for anything that is not a SOAP answer. http_status only
+  // goes into the fault.
+  explicit TSoapAnswer(std::string body, int http_status = 200);
+  TSoapAnswer(TSoapAnswer&&) noexcept;
+  TSoapAnswer& operator=(TSoapAnswer&&) noexcept;
+  ~TSoapAnswer();
+
+  size_t Count() const;
+  bool Has(std::string_view name) const;
+
+  // The single output.
+  std::string_view Utf8() const;
+  String Text() const;
+  int32_t Int() const;
+  bool Bool() const;
+  TByteDynArray Bytes() const;
+
+  // The output of that name.
+  std::string_view Utf8(std::string_view name) const;
+  String Text(std::string_view name) const;
+  int32_t Int(std::string_view name) const;
+  bool Bool(std::string_view name) const;
+  TByteDynArray Bytes(std::string_view name) const;
+
+ private:
+  struct Impl;
+  struct Output;
+  const Output* Find(std::string_view name) const;
+  const Output* First() const;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hr
