@@ -1,0 +1,100 @@
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "cipher/crack.h"
+#include "client/query.h"
+#include "platform/base64/base64.h"
+#include "platform/failure/failure.h"
+#include "platform/host/host.h"
+
+namespace hr {
+
+namespace {
+
+// The base64 and hexadecimal wrappings are ASCII; anything else in them is
+// skipped by the decoders, so the answer's characters go over as they are
+// (the ANSI conversion of ASCII text changes nothing).
+std::string AsciiBytes(const String& text) {
+  std::string out(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) out[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '\x80';
+  return out;
+}
+
+bool IsSessionLost(TClientDataSet& dataset) {
+  String first = dataset.Fields(0).AsString();
+  return UpperCase(Trim(first)) == u"YOU HAVE NOT LOGIN";
+}
+
+}  // namespace
+
+int64_t MaxInflatedAnswer() {
+  constexpr int64_t kDefault = int64_t{1} << 30;
+  const char* setting = std::getenv("HR_INFLATE_LIMIT");
+  if (!setting || !*setting) return kDefault;
+  char* end = nullptr;
+  long long value = std::strtoll(setting, &end, 10);
+  return (end && *end == '\0' && value > 0) ? value : kDefault;
+}
+
+void InflateAnswer(THRWebServiceClient&, std::string& stream) {
+  const int64_t limit = MaxInflatedAnswer();
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw Exception(std::string_view("cannot start the decompressor"));
+  z.next_in = reinterpret_cast<Bytef*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+  std::string out;
+  out.resize(std::min<int64_t>(limit, std::max<size_t>(stream.size() * 4, 4096)));
+  size_t used = 0;
+  auto fail = [&](const std::string& why) {
+    inflateEnd(&z);
+    throw Exception("compressed answer " + why);
+  };
+  while (true) {
+    if (used == out.size()) {
+      if (static_cast<int64_t>(out.size()) >= limit) fail("inflates to more than " + std::to_string(limit) + " bytes");
+      out.resize(static_cast<size_t>(std::min<int64_t>(limit, static_cast<int64_t>(out.size()) * 2)));
+    }
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+    z.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - used, size_t{1} << 30));
+    int rc = inflate(&z, Z_NO_FLUSH);
+    used = static_cast<size_t>(reinterpret_cast<char*>(z.next_out) - out.data());
+    if (rc == Z_STREAM_END) break;
+    if (rc == Z_BUF_ERROR && z.avail_in == 0) fail("is truncated");
+    if (rc != Z_OK && rc != Z_BUF_ERROR) fail("is corrupt: " + std::string(z.msg ? z.msg : "error " + std::to_string(rc)));
+  }
+  inflateEnd(&z);
+  out.resize(used);
+  stream = std::move(out);
+}
+
+void LoadAnswer(THRWebServiceClient& client, const String& answer, TClientDataSet* dataset, String& error) {
+  try {
+    if (dataset) {
+      if (client.ZipAnswers) {
+        // Compressed answers travel as base64, the one lossless form a SOAP
+        // text can carry.
+        std::string stream = Base64Decode(AsciiBytes(answer));
+        InflateAnswer(client, stream);
+        dataset->LoadFromPacket(std::move(stream));
+      } else if (!client.PlainAnswers) {
+        std::string packet = client.AnswerBase64 ? Base64Decode(AsciiBytes(answer))
+                                                 : CrackDecryptStr(AsciiBytes(answer));
+        dataset->LoadFromPacket(std::move(packet));
+      } else {
+        dataset->LoadFromPacketText(answer);
+      }
+      dataset->Open();
+      dataset->First();
+      if (IsSessionLost(*dataset)) ClientLogin(client, client.UserName, client.Password);
+    }
+    error.clear();
+  } catch (const std::exception& e) {
+    String message = MessageOf(e);
+    error = u"SYS:" + message;
+    ShowMessage(u"ERROR010:" + message);
+  }
+}
+
+}  // namespace hr

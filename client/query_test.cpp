@@ -1,0 +1,344 @@
+#include "client/query.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+
+#include "cipher/crack.h"
+#include "client/connection.h"
+#include "client/testing/client_fixture.h"
+#include "environment/work_dirs.h"
+#include "platform/base64/base64.h"
+#include "platform/fs/fs.h"
+
+namespace hr::testing {
+namespace {
+
+std::string Compress(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+  out.resize(size);
+  return out;
+}
+
+class QueryTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    ConnectClient();
+    client_->UserA0188 = 1001;
+    client_->AnswerBase64 = true;
+    server_->ClearRequests();
+  }
+  void AnswerQuery(const std::string& text) { server_->Answer("D_ExecuteQueryWithNoFielInfo", text); }
+  // Runs a statement into a fresh dataset.
+  void Run(const String& sql = u"select 1") { OpenSQL(*client_, sql, dataset_); }
+  String First() { return dataset_.Fields(0).AsString(); }
+
+  TClientDataSet dataset_;
+  const std::string packet_ = Packet({"NAME"}, {{"张伟"}, {"b"}});
+};
+
+TEST_F(QueryTest, EnvelopeTagFollowsTheAnswerFlags) {
+  struct Case {
+    bool zip, plain, threads, next;
+    const char* tag;
+  } cases[] = {
+      {true, false, true, true, "2012XE0"},  {false, false, true, true, "2011XE1"},
+      {false, false, false, false, "2011XE1"}, {false, true, true, true, "2011XE5"},
+      {false, true, false, true, "2011XE4"}, {false, true, true, false, "2011XE4"},
+  };
+  for (const auto& c : cases) {
+    client_->ZipAnswers = c.zip;
+    client_->PlainAnswers = c.plain;
+    client_->ServerThreads = c.threads;
+    client_->NextQueryThreaded = c.next;
+    std::string envelope = ToUtf8(EncodeRequest(*client_, u"select 1"));
+    EXPECT_EQ(envelope.substr(envelope.size() - 7), c.tag);
+    EXPECT_EQ(Unpack(envelope), "1001%%%%|||select 1");
+    EXPECT_FALSE(client_->NextQueryThreaded);
+  }
+}
+
+TEST_F(QueryTest, EveryAnswerModeLoads) {
+  struct Case {
+    const char* name;
+    bool plain, base64, zip;
+    std::string answer;
+  } cases[] = {
+      {"base64", false, true, false, Base64Encode(packet_)},
+      {"cipher", false, false, false, CrackEncryptStr(packet_)},
+      {"plain", true, true, false, packet_},
+      {"zip", false, true, true, Base64Encode(Compress(packet_))},
+  };
+  for (const auto& c : cases) {
+    client_->PlainAnswers = c.plain;
+    client_->AnswerBase64 = c.base64;
+    client_->ZipAnswers = c.zip;
+    AnswerQuery(c.answer);
+    Run();
+    ASSERT_TRUE(dataset_.Active()) << c.name;
+    EXPECT_EQ(dataset_.RecordCount(), 2) << c.name;
+    EXPECT_EQ(First(), u"张伟") << c.name;
+  }
+  EXPECT_TRUE(host_.messages.empty());
+}
+
+TEST_F(QueryTest, ServerErrorsAndFailedCallsLeaveTheDatasetClosedWithoutAMessage) {
+  AnswerQuery(Base64Encode(packet_));
+  Run();
+  ASSERT_TRUE(dataset_.Active());
+  AnswerQuery("SYS: no such table: X");
+  Run();
+  EXPECT_FALSE(dataset_.Active());
+  server_->Fault("D_ExecuteQueryWithNoFielInfo", "broken");
+  Run();
+  EXPECT_FALSE(dataset_.Active());
+  EXPECT_TRUE(host_.messages.empty());
+}
+
+TEST_F(QueryTest, BadAnswersAreShownAsError010) {
+  struct Case {
+    const char* name;
+    bool base64;
+    std::string answer;
+  } cases[] = {
+      {"not a packet", true, Base64Encode("<nope")},
+      {"bad field value", true, Base64Encode(Packet({"A"}, {{"x"}}).replace(
+                                   Packet({"A"}, {{"x"}}).find("fieldtype=\"string\""), 18, "fieldtype=\"i4\""))},
+      {"bad hexadecimal", false, "ZZZZ"},
+  };
+  for (const auto& c : cases) {
+    host_.messages.clear();
+    client_->AnswerBase64 = c.base64;
+    AnswerQuery(c.answer);
+    Run();
+    ASSERT_EQ(host_.messages.size(), 1u) << c.name;
+    EXPECT_TRUE(host_.messages[0].text.starts_with(u"ERROR010:")) << c.name;
+    EXPECT_FALSE(dataset_.Active()) << c.name;
+  }
+}
+
+TEST_F(QueryTest, LoadAnswerGivesTheErrorText) {
+  String error = u"stale";
+  LoadAnswer(*client_, FromUtf8(Base64Encode(packet_)), &dataset_, error);
+  EXPECT_EQ(error, u"");
+  LoadAnswer(*client_, FromUtf8(Base64Encode("garbage")), &dataset_, error);
+  EXPECT_TRUE(error.starts_with(u"SYS:"));
+  EXPECT_EQ(host_.messages.back().text, u"ERROR010:" + error.substr(4));
+}
+
+TEST_F(QueryTest, StatusShowsTheLabelFirstAndTheLoadedMessageLast) {
+  std::vector<String> status;
+  client_->OnStatus = [&](int32_t value, const String& text) {
+    EXPECT_EQ(value, 0);
+    status.push_back(text);
+  };
+  int after_calls = 0;
+  client_->OnAfterCall = [&](THRWebServiceClient* sender) {
+    EXPECT_EQ(sender, client_.get());
+    ++after_calls;
+  };
+  server_->Answer("D_GetCodeLabel", "loading data...");
+  AnswerQuery("SYS failure");
+  Run();
+  EXPECT_EQ(status, (std::vector<String>{u"loading data...", u"data loaded success!"}));
+  EXPECT_EQ(after_calls, 2);  // the label fetch and the query
+  EXPECT_EQ(server_->Requests()[0].Param("FuncCode"), "000136");
+}
+
+TEST_F(QueryTest, ThreadedQueryPollsWithTheTicketInsideAnEnvelope) {
+  client_->PlainAnswers = true;
+  client_->ServerThreads = true;
+  client_->NextQueryThreaded = true;
+  int polls = 0;
+  server_->Handle("D_ExecuteQueryWithNoFielInfo", [&](const RecordedRequest& r) {
+    std::string sql = r.Param("sqlText");
+    if (sql.ends_with("2011XE5")) return TestReply{.body = SoapTestServer::Envelope("D_ExecuteQueryWithNoFielInfo", "THREAD_42")};
+    EXPECT_EQ(Unpack(sql), "1001%%%%|||THREAD_42");
+    EXPECT_TRUE(sql.ends_with("2011XE4"));
+    std::string answer = ++polls < 25 ? " WAIT \r\n" : packet_;
+    return TestReply{.body = SoapTestServer::Envelope("D_ExecuteQueryWithNoFielInfo", answer)};
+  });
+  Run();
+  ASSERT_TRUE(dataset_.Active());
+  EXPECT_EQ(First(), u"张伟");
+  std::vector<uint32_t> expected;
+  for (uint32_t d = 100; d < 1000; d += 50) expected.push_back(d);
+  for (uint32_t d = 500; expected.size() < 24; d += 50) expected.push_back(d);
+  EXPECT_EQ(host_.sleeps, expected);
+  EXPECT_EQ(host_.pumps, 24);
+  EXPECT_EQ(host_.cursors, (std::vector<int>{-17, 0}));
+}
+
+TEST_F(QueryTest, ThreadThatNeverFinishesTimesOut) {
+  client_->PlainAnswers = true;
+  AnswerQuery("WAIT");
+  String error, answer = u"before";
+  WaitThreadAnswer(*client_, u"ticket", error, answer);
+  EXPECT_EQ(error, u"ERROR:TimeOut");
+  EXPECT_EQ(answer, u"before");
+  EXPECT_EQ(server_->RequestCount(), 6000u);
+  EXPECT_EQ(host_.sleeps.size(), 6000u);
+  EXPECT_EQ(host_.cursors, (std::vector<int>{-17, 0}));
+}
+
+TEST_F(QueryTest, LostSessionLogsInAgainAndKeepsTheAnswer) {
+  client_->UserName = u"demo";
+  client_->Password = u"secret";
+  AnswerQuery(Base64Encode(Packet({"MSG"}, {{"  you have NOT login "}})));
+  server_->Answer("Login", "1001");
+  server_->Answer("DecryptStr", "0");
+  server_->Answer("ExecuteScalar", "");
+  Run();
+  ASSERT_TRUE(dataset_.Active());
+  EXPECT_EQ(Trim(First()), u"you have NOT login");
+  bool logged_in = false;
+  for (const auto& r : server_->Requests())
+    if (r.operation == "Login") logged_in = r.Param("user") == "demo" && r.Param("pasword") == "secret";
+  EXPECT_TRUE(logged_in);
+}
+
+TEST_F(QueryTest, NoServerAccessLeavesTheDatasetAlone) {
+  AnswerQuery(Base64Encode(packet_));
+  Run();
+  ASSERT_TRUE(dataset_.Active());
+  server_->ClearRequests();
+  client_->Tag = 100;
+  Run(u"select 2");
+  EXPECT_TRUE(dataset_.Active());
+  String value = u"x";
+  ExecScalar(*client_, u"select 1", String(), value);
+  EXPECT_EQ(value, u"");
+  client_->Tag = 0;
+  THRWebServiceClient never_connected;
+  never_connected.WebServiceURL = server_->Address();
+  OpenSQL(never_connected, u"select 1", dataset_);
+  EXPECT_TRUE(dataset_.Active());
+  EXPECT_EQ(server_->RequestCount(), 0u);
+}
+
+TEST_F(QueryTest, ScalarOnAClientWithoutAddressShowsTheMessage) {
+  THRWebServiceClient client;
+  String value = u"x";
+  ExecScalar(client, u"select 1", String(), value);
+  EXPECT_EQ(value, u"");
+  EXPECT_FALSE(client.Connected);
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0].text, u"您必须先设置WEBSERVICE的URL地址!");
+}
+
+TEST_F(QueryTest, ScalarIsTrimmedAndEnveloped) {
+  server_->Answer("ExecuteScalar", "  42 \r\n");
+  String value;
+  ExecScalar(*client_, u"select count(*) from A01Short", String(), value);
+  EXPECT_EQ(value, u"42");
+  EXPECT_EQ(Unpack(server_->LastRequest().Param("aCommandText")), "1001%%%%|||select count(*) from A01Short");
+}
+
+TEST_F(QueryTest, InflateRefusesBrokenAndOversizedStreams) {
+  std::string packed = Compress(std::string(100000, 'x'));
+  std::string ok = packed;
+  InflateAnswer(*client_, ok);
+  EXPECT_EQ(ok, std::string(100000, 'x'));
+  struct Case {
+    const char* name;
+    std::string stream;
+    const char* limit;
+    const char* message;
+  } cases[] = {
+      {"truncated", packed.substr(0, packed.size() / 2), nullptr, "truncated"},
+      {"corrupt", std::string("\x78\x9c\xff\xff\xff\xff", 6), nullptr, "corrupt"},
+      {"empty", "", nullptr, "truncated"},
+      {"over the cap", packed, "50000", "more than 50000 bytes"},
+  };
+  for (const auto& c : cases) {
+    if (c.limit) setenv("HR_INFLATE_LIMIT", c.limit, 1);
+    std::string stream = c.stream;
+    try {
+      InflateAnswer(*client_, stream);
+      ADD_FAILURE() << c.name;
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+    }
+    unsetenv("HR_INFLATE_LIMIT");
+  }
+}
+
+class LoginTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    ConnectClient();
+    server_->Answer("Login", "1001");
+    server_->Handle("DecryptStr", [this](const RecordedRequest& r) {
+      return TestReply{.body = SoapTestServer::Envelope("DecryptStr", r.Param("S") == "IS68" ? is68_ : threads_)};
+    });
+    server_->Handle("ExecuteScalar", [this](const RecordedRequest& r) {
+      std::string text = r.Param("aCommandText") == "SOFTTITLE" ? title_ : "张伟";
+      return TestReply{.body = SoapTestServer::Envelope("ExecuteScalar", text)};
+    });
+  }
+  std::string is68_ = "0", threads_ = "0", title_;
+};
+
+TEST_F(LoginTest, LoginStoresTheSessionFlagsAndTheEncipheredAddress) {
+  client_->WebServiceURL = u"  " + client_->WebServiceURL + u" ";
+  is68_ = "1";
+  threads_ = "0";
+  EXPECT_EQ(ClientLogin(*client_, u"demo", u"pw"), 1001);
+  EXPECT_EQ(client_->UserA0188, 1001);
+  EXPECT_EQ(client_->UserName, u"demo");
+  EXPECT_EQ(CurrentUserName, u"demo");
+  EXPECT_TRUE(client_->PlainAnswers);
+  EXPECT_FALSE(client_->ServerThreads);
+  EXPECT_TRUE(client_->AnswerBase64);
+  EXPECT_FALSE(client_->ZipAnswers);
+  EXPECT_EQ(client_->PersonName, u"张伟");
+  std::string cfg = ReadFileBytes(InstallDir + u"WebService.cfg");
+  EXPECT_EQ(cfg, CrackEncryptStr(ToUtf8(Trim(client_->WebServiceURL))) + "\r\n");
+  auto requests = server_->Requests();
+  EXPECT_EQ(requests.back().operation, "ExecuteScalar");
+  EXPECT_EQ(Unpack(requests.back().Param("aCommandText")), "1001%%%%|||select A0101 from A01Short where A0188=1001");
+}
+
+TEST_F(LoginTest, TitleRules) {
+  struct Case {
+    std::string answer;
+    int32_t language;
+    const char16_t* title;
+    int32_t version;
+  } cases[] = {
+      {"SOFTTITLEOur HR", 1, u"Our HR", 201204},
+      {"  SOFTTITLE Our softtitle HR ", 2, u" Our  HR", 201204},
+      {"softtitleOur HR", 1, u"岚栖人力资源管理软件", 201112},
+      {"", 2, u"Vantrelle Soft Dialog", 201112},
+      {"", 0, u"Vantrelle Soft Dialog", 201112},
+  };
+  for (const auto& c : cases) {
+    title_ = c.answer;
+    client_->LanguageIndex = c.language;
+    ClientLogin(*client_, u"demo", u"pw");
+    EXPECT_EQ(AppTitle, c.title) << c.answer;
+    EXPECT_EQ(client_->ServerVersion, c.version) << c.answer;
+  }
+}
+
+TEST_F(LoginTest, LoginWithoutCipherKeysStillLogsIn) {
+  unsetenv("HR_CIPHER_KEYS");
+  threads_ = "1";
+  EXPECT_EQ(ClientLogin(*client_, u"demo", u"pw"), 1001);
+  EXPECT_TRUE(client_->ServerThreads);
+  EXPECT_FALSE(FileExists(InstallDir + u"WebService.cfg"));
+}
+
+TEST_F(LoginTest, RefusedLoginReachesTheCaller) {
+  server_->Fault("Login", "no such user");
+  EXPECT_THROW(ClientLogin(*client_, u"x", u"y"), std::exception);
+  EXPECT_EQ(client_->UserName, u"");
+}
+
+}  // namespace
+}  // namespace hr::testing

@@ -1,0 +1,72 @@
+#include "client/testing/client_fixture.h"
+
+#include <cstdlib>
+
+#include "client/connection.h"
+#include "environment/lang_table.h"
+#include "environment/work_dirs.h"
+#include "platform/base64/base64.h"
+
+namespace hr::testing {
+
+std::string Packet(const std::vector<std::string>& fields, const std::vector<std::vector<std::string>>& rows) {
+  std::string p = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+  for (const auto& f : fields) p += "<FIELD attrname=\"" + f + "\" fieldtype=\"string\" WIDTH=\"100\"/>";
+  p += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+  for (const auto& row : rows) {
+    p += "<ROW";
+    for (size_t i = 0; i < row.size(); ++i) p += " " + fields[i] + "=\"" + row[i] + "\"";
+    p += "/>";
+  }
+  return p + "</ROWDATA></DATAPACKET>";
+}
+
+void ClientTest::SetUp() {
+  dir_ = std::filesystem::temp_directory_path() /
+         ("hr_client_" + std::to_string(::getpid()) + "_" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+  setenv("TMPDIR", dir_.c_str(), 1);
+  unsetenv("HR_DRIVES");
+  setenv("HR_CIPHER_KEYS", "12345,54321,4660", 1);  // test keys only
+  ClearClientDirs();
+  ResetLangTable();
+  CurrentClient = nullptr;
+  previous_host_ = SetHostServices(&host_);
+  server_ = std::make_unique<SoapTestServer>();
+  client_ = std::make_unique<THRWebServiceClient>();
+  client_->WebServiceURL = server_->Address();
+}
+
+void ClientTest::TearDown() {
+  client_.reset();
+  server_.reset();
+  SetHostServices(previous_host_);
+  ClearClientDirs();
+  ResetLangTable();
+  CurrentClient = nullptr;
+  unsetenv("HR_CIPHER_KEYS");
+  unsetenv("TMPDIR");
+  std::filesystem::remove_all(dir_);
+}
+
+void ClientTest::AnswerConnect() {
+  server_->Answer("GetApplicationId", "app-1");
+  server_->Handle("GetColor", [](const RecordedRequest& r) {
+    return TestReply{.body = SoapTestServer::Envelope("GetColor", r.Param("Code") == "0" ? "clRed" : "$00FF8000")};
+  });
+  server_->Answer("GetIsOracle", "false");
+}
+
+void ClientTest::ConnectClient() {
+  AnswerConnect();
+  Connect(*client_, String(), String());
+  ASSERT_TRUE(client_->Connected);
+}
+
+std::string ClientTest::Unpack(const std::string& envelope) {
+  return Base64Decode(std::string_view(envelope).substr(0, envelope.size() - 7));
+}
+
+}  // namespace hr::testing

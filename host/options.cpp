@@ -1,0 +1,128 @@
+#include "host/options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace hr::host {
+namespace {
+
+int32_t ToInt(const std::string& text, const std::string& option) {
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size())
+    throw UsageError{option + " needs a whole number, not \"" + text + "\""};
+  return value;
+}
+
+Read ToCell(Read::Kind kind, const std::string& text, const std::string& option) {
+  size_t comma = text.find(',');
+  if (comma == std::string::npos) throw UsageError{option + " needs COL,ROW, not \"" + text + "\""};
+  Read r{kind};
+  r.col = ToInt(text.substr(0, comma), option);
+  r.row = ToInt(text.substr(comma + 1), option);
+  return r;
+}
+
+std::optional<std::string> FromEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return R"(usage:
+  hrreport load --url URL --report N [--user NAME --password PASS]
+                [--http-user U --http-password P] [--language N] [--threaded]
+                [--cipher-answers | --zip-answers]
+                [--cell COL,ROW]... [--note COL,ROW]...
+                [--user-string I]... [--user-double I]... [--json] [--module PATH]
+  hrreport query --url URL [--user NAME --password PASS] [--threaded]
+                 [--cipher-answers | --zip-answers] [--json | --csv] SQL
+
+  load             connect, log in, load report N through the report module, read values back
+  query            connect, log in, run SQL and print the rows
+
+  --url URL        the HR web service address
+  --report N       the report number to load
+  --user NAME      log in as NAME (no login without it)
+  --password PASS  the login password (default: $HR_PASSWORD)
+  --http-user U    HTTP user name for the service
+  --http-password P  HTTP password (default: $HR_HTTP_PASSWORD)
+  --language N     the client's language number (selects the language file)
+  --threaded       ask for the query to run as a server thread
+  --cipher-answers wrapped answers are ciphered rather than base64
+  --zip-answers    ask for compressed answers
+  --cell COL,ROW   print the text of a cell (counted from 1)
+  --note COL,ROW   print the note of a cell (counted from 1)
+  --user-string I  print the template's user string I
+  --user-double I  print the template's user number I, rounded
+  --json           print one JSON object
+  --csv            (query) print the rows as CSV
+  --module PATH    the report module library to load (default: the built one)
+  --verbose        print the status messages on stderr
+  --trace FILE     append every HTTP request and answer to FILE (passwords masked)
+  --help           show this text
+)";
+}
+
+Options ParseOptions(const std::vector<std::string>& args) {
+  Options o;
+  size_t i = 0;
+  if (args.empty()) throw UsageError{"a command is needed: load or query"};
+  if (args[0] == "--help" || args[0] == "-h") {
+    o.help = true;
+    return o;
+  }
+  if (args[0] == "load") o.command = Command::Load;
+  else if (args[0] == "query") o.command = Command::Query;
+  else throw UsageError{"unknown command \"" + args[0] + "\""};
+  ++i;
+  std::vector<std::string> positional;
+  auto value = [&](const std::string& option) -> std::string {
+    if (i + 1 >= args.size()) throw UsageError{option + " needs a value"};
+    return args[++i];
+  };
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool load = o.command == Command::Load;
+    if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--url") o.url = value(a);
+    else if (a == "--report" && load) o.report = ToInt(value(a), a);
+    else if (a == "--user") o.user = value(a);
+    else if (a == "--password") o.password = value(a);
+    else if (a == "--http-user") o.http_user = value(a);
+    else if (a == "--http-password") o.http_password = value(a);
+    else if (a == "--language" && load) o.language = ToInt(value(a), a);
+    else if (a == "--threaded") o.threaded = true;
+    else if (a == "--cipher-answers") o.cipher_answers = true;
+    else if (a == "--zip-answers") o.zip_answers = true;
+    else if (a == "--cell" && load) o.reads.push_back(ToCell(Read::Cell, value(a), a));
+    else if (a == "--note" && load) o.reads.push_back(ToCell(Read::Note, value(a), a));
+    else if (a == "--user-string" && load) o.reads.push_back({Read::UserString, 0, 0, ToInt(value(a), a)});
+    else if (a == "--user-double" && load) o.reads.push_back({Read::UserDouble, 0, 0, ToInt(value(a), a)});
+    else if (a == "--json") o.format = Format::Json;
+    else if (a == "--csv" && !load) o.format = Format::Csv;
+    else if (a == "--module" && load) o.module_path = value(a);
+    else if (a == "--verbose") o.verbose = true;
+    else if (a == "--trace") o.trace_file = value(a);
+    else if (a.size() > 1 && a[0] == '-') throw UsageError{"unknown option \"" + a + "\""};
+    else positional.push_back(a);
+  }
+  if (o.help) return o;
+  if (o.cipher_answers && o.zip_answers) throw UsageError{"--cipher-answers and --zip-answers exclude each other"};
+  if (o.url.empty()) throw UsageError{"--url is needed"};
+  if (o.command == Command::Load) {
+    if (!o.report) throw UsageError{"--report is needed"};
+    if (!positional.empty()) throw UsageError{"unexpected argument \"" + positional[0] + "\""};
+  } else {
+    if (positional.size() != 1) throw UsageError{"query needs exactly one SQL statement"};
+    o.sql = positional[0];
+  }
+  if (!o.password) o.password = FromEnv("HR_PASSWORD");
+  if (!o.http_password) o.http_password = FromEnv("HR_HTTP_PASSWORD");
+  return o;
+}
+
+}  // namespace hr::host

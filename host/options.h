@@ -1,0 +1,50 @@
+// The command line of hrreport.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hr::host {
+
+enum class Command { Load, Query };
+enum class Format { Table, Json, Csv };
+
+// One value the load command reads back, in the order given.
+struct Read {
+  enum Kind { Cell, Note, UserString, UserDouble } kind;
+  int32_t col = 0, row = 0;  // cells and notes, counted from 1
+  int32_t index = 0;         // user values
+};
+
+struct Options {
+  Command command = Command::Load;
+  std::string url;
+  std::optional<int32_t> report;
+  std::optional<std::string> user, password, http_user, http_password;
+  int32_t language = 0;
+  bool threaded = false;
+  bool cipher_answers = false;
+  bool zip_answers = false;
+  std::vector<Read> reads;
+  Format format = Format::Table;
+  std::string module_path;
+  bool verbose = false;
+  std::string trace_file;
+  std::string sql;
+  bool help = false;
+};
+
+// A command line that cannot be used; the message says why.
+struct UsageError {
+  std::string message;
+};
+
+// Parses argv (without the program name). Passwords missing from the command
+// line are taken from HR_PASSWORD and HR_HTTP_PASSWORD. Throws UsageError.
+Options ParseOptions(const std::vector<std::string>& args);
+
+const char* UsageText();
+
+}  // namespace hr::host

@@ -1,0 +1,60 @@
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "host/output.h"
+
+namespace hr::host {
+namespace {
+
+Options Parse(std::vector<std::string> args) { return ParseOptions(args); }
+
+TEST(HostOptions, ReadsKeepTheirOrderAndPasswordsComeFromTheEnvironment) {
+  setenv("HR_PASSWORD", "from-env", 1);
+  Options o = Parse({"load", "--url", "http://h/x", "--report", "7", "--user", "demo", "--user-double", "1",
+                     "--cell", "2,3", "--note", "1,1", "--user-string", "6", "--json"});
+  unsetenv("HR_PASSWORD");
+  EXPECT_EQ(*o.report, 7);
+  EXPECT_EQ(o.password, "from-env");
+  ASSERT_EQ(o.reads.size(), 4u);
+  EXPECT_EQ(o.reads[0].kind, Read::UserDouble);
+  EXPECT_EQ(o.reads[1].kind, Read::Cell);
+  EXPECT_EQ(o.reads[1].col, 2);
+  EXPECT_EQ(o.reads[1].row, 3);
+  EXPECT_EQ(o.format, Format::Json);
+  Options given = Parse({"query", "--url", "u", "--password", "p", "select 1"});
+  EXPECT_EQ(given.password, "p");
+  EXPECT_EQ(given.sql, "select 1");
+}
+
+TEST(HostOptions, UnusableCommandLinesSayWhy) {
+  std::vector<std::vector<std::string>> bad = {
+      {},
+      {"print"},
+      {"load", "--url", "u"},
+      {"load", "--report", "1"},
+      {"load", "--url", "u", "--report", "x"},
+      {"load", "--url", "u", "--report", "1", "--cell", "3"},
+      {"load", "--url", "u", "--report", "1", "--cipher-answers", "--zip-answers"},
+      {"query", "--url", "u"},
+      {"query", "--url", "u", "--report", "1", "select 1"},
+      {"load", "--url", "u", "--report", "1", "--bogus"},
+  };
+  for (const auto& args : bad) EXPECT_THROW(ParseOptions(args), UsageError) << args.size();
+}
+
+TEST(HostOutput, JsonEscapesAndKeepsUtf8) {
+  EXPECT_EQ(JsonString("a\"b\\c\n\x01提"), "\"a\\\"b\\\\c\\n\\u0001提\"");
+  std::ostringstream out;
+  PrintReport(out, Format::Json, 7,
+              {{{Read::Cell, 1, 2, 0}, "x", 0}, {{Read::UserDouble, 0, 0, 1}, "", -3}});
+  EXPECT_EQ(out.str(),
+            "{\"report\": 7, \"values\": [\n"
+            "  {\"kind\": \"cell\", \"col\": 1, \"row\": 2, \"value\": \"x\"},\n"
+            "  {\"kind\": \"user-double\", \"index\": 1, \"value\": -3}]}\n");
+}
+
+}  // namespace
+}  // namespace hr::host
