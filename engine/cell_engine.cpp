@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/dispatch_args.h"
+#include "platform/fs/fs.h"
 
 namespace hr::engine {
 
@@ -82,7 +83,9 @@ void Describe(EXCEPINFO* info, HRESULT scode, const char16_t* description) {
   info->scode = scode;
 }
 
-std::filesystem::path PathOf(StringView name) { return std::filesystem::path(ToUtf8(name)); }
+// The platform's own path form: a narrow path would go through the ANSI code
+// page on Windows and lose every name outside it.
+std::filesystem::path PathOf(StringView name) { return NativePath(String(name)); }
 
 }  // namespace
 

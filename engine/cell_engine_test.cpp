@@ -178,6 +178,13 @@ TEST_F(CellEngineTest, BadCallsFailTheWayAnAutomationObjectFails) {
   EXPECT_EQ(Cell(2, 0), Variant(String(u"a")));  // column 2.5 went to its even neighbour
 }
 
+TEST_F(CellEngineTest, OpensAFileNamedOutsideTheAnsiCodePage) {
+  const fs::path file = dir_ / fs::path(u8"แม่แบบ 报表.cll");
+  std::ofstream(file, std::ios::binary) << kExample;
+  ASSERT_EQ(cell_.DoOpenFile(WideString(file.u16string())), 1);
+  EXPECT_EQ(Cell(0, 0), Variant(String(u"text")));
+}
+
 TEST_F(CellEngineTest, AnUnregisteredClassFailsWithItsMessage) {
   if (ComRegistryPath().empty()) GTEST_SKIP() << "classes come from the system's registry here";
   std::ofstream(dir_ / "registry.txt") << "# nothing registered\n";
