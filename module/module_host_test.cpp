@@ -140,10 +140,11 @@ TEST_F(ModuleHostTest, AHostReadsTheOpenedTemplateThroughTheExports) {
   EXPECT_EQ(text.Text(), u"");
 }
 
-TEST_F(ModuleHostTest, TheModuleCannotLoadReportsYetAndWorksOnlyOnItsLoadingThread) {
+TEST_F(ModuleHostTest, AFailedLoadLeavesAFreshControlAndTheModuleWorksOnlyOnItsLoadingThread) {
   Module module = Module::Load(HR_MODULE_DEFAULT_PATH);
   module.set_client(&client_);
-  EXPECT_EQ(FailureOf([&] { module.set_rpt_id(1); }), "Report loading is not available yet.");
+  // A client that never connected: the query returns at once and the report name is missing.
+  EXPECT_EQ(FailureOf([&] { module.set_rpt_id(1); }), "Field 'RPT_NAME' not found");
   HostText text;
   module.cell_string(&text, 1, 1);  // the fresh control made before loading failed
   EXPECT_EQ(text.Text(), u"");
