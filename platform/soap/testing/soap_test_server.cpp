@@ -93,7 +93,7 @@ std::string RecordedRequest::Param(std::string_view name) const {
 SoapTestServer::SoapTestServer(std::string name_space)
     : name_space_(std::move(name_space)), server_(std::make_unique<httplib::Server>()) {
   server_->set_keep_alive_max_count(100000);
-  server_->set_keep_alive_timeout(2);
+  server_->set_keep_alive_timeout(1);
   // Headers and body go out in separate writes; without this each answer waits
   // for the client's delayed acknowledgement.
   server_->set_tcp_nodelay(true);

@@ -18,8 +18,9 @@
 //
 // Answers may be set up at any time, also while a call is running. Delays and
 // slow answers end early when the server is destroyed. Destroy clients before
-// their server: a connection the client keeps open holds a server thread for
-// up to two seconds after the last answer.
+// their server: a connection a client keeps open holds the server's destructor
+// for up to a second after the last answer (the server closes connections
+// that stay idle that long; the client then opens a new one).
 #pragma once
 
 #include <chrono>
