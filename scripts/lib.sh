@@ -135,6 +135,66 @@ run_windows_tests() {
   local status=0
   LOCPATH="$locales" LC_CTYPE=zh_CN.UTF-8 \
     ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$(nproc)" --timeout 300 "$@" || status=$?
+  if [ $status -eq 0 ] && [ $# -eq 0 ]; then
+    LOCPATH="$locales" LC_CTYPE=zh_CN.UTF-8 compare_windows_reports || status=$?
+  fi
   wineserver -k || true
+  return $status
+}
+
+# hrreport.exe under Wine against the Linux stand-in service must print what
+# the Linux hrreport prints, for every demo report and answer form. Needs both
+# builds; says so and passes when the Linux one is not there.
+compare_windows_reports() {
+  local service="$BUILD/service/hrservice" linux_host="$BUILD/host/hrreport"
+  local windows_host="$WIN_BUILD/host/hrreport.exe" engine="$WIN_BUILD/engine/hrcellengine.dll"
+  for f in "$service" "$linux_host" "$windows_host" "$engine"; do
+    if [ ! -e "$f" ]; then
+      echo "report comparison skipped: $f is not built" >&2
+      return 0
+    fi
+  done
+  local work
+  work="$(mktemp -d)"
+  "$service" --db "$work/demo.db" --listen 127.0.0.1:0 --threads --demo >"$work/service.out" 2>"$work/service.err" &
+  local pid=$!
+  local url="" tries=0
+  while [ -z "$url" ] && [ $tries -lt 100 ]; do
+    url="$(sed -n 's/^listening on //p' "$work/service.out")"
+    [ -n "$url" ] || { sleep 0.1; tries=$((tries + 1)); }
+  done
+  local status=0
+  if [ -z "$url" ]; then
+    echo "the stand-in service did not start:" >&2
+    cat "$work/service.err" >&2
+    status=1
+  else
+    wine regsvr32 /s "$engine" </dev/null
+    local login=(--url "$url" --user demo --password demo)
+    local reads=(--note 1,1 --note 2,1 --user-string 6 --user-double 1 --user-double 2)
+    for col in 1 2 3 4; do for row in 1 2 3 4 5 6; do reads+=(--cell "$col,$row"); done; done
+    local ids
+    ids="$("$linux_host" query "${login[@]}" --csv "select RPT_ID from RPT_MANAGER" | tail -n +2 | tr -d '\r"')"
+    local compared=0
+    for id in $ids; do
+      for form in "" --zip-answers --threaded; do
+        local args=(load "${login[@]}" --report "$id" --json $form "${reads[@]}")
+        local expected actual rc_expected=0 rc_actual=0
+        expected="$("$linux_host" "${args[@]}" 2>/dev/null)" || rc_expected=$?
+        actual="$(wine "$windows_host" "${args[@]}" 2>/dev/null </dev/null | tr -d '\r')" || rc_actual=$?
+        compared=$((compared + 1))
+        if [ "$expected" != "$actual" ] || [ $rc_expected -ne $rc_actual ]; then
+          echo "report $id ${form:-(base64 answers)}: hrreport.exe differs from hrreport" >&2
+          diff <(echo "$expected"; echo "exit $rc_expected") <(echo "$actual"; echo "exit $rc_actual") >&2 || true
+          status=1
+        fi
+      done
+    done
+    [ $compared -gt 0 ] || { echo "no demo reports to compare" >&2; status=1; }
+    [ $status -eq 0 ] && echo "hrreport.exe under Wine printed what hrreport printed: $compared report loads"
+  fi
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  rm -rf "$work"
   return $status
 }

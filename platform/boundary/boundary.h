@@ -48,7 +48,8 @@ auto GuardExport(F&& body) -> std::invoke_result_t<F> {
 }
 
 // For the host: calls an export and turns a failure it passed on into an
-// hr::Exception with the failure's message, on both targets.
+// hr::Exception of the host's own with the failure's message, on both targets
+// (so the failure outlives the module, should the host unload it).
 void CallExportImpl(void (*call)(void*), void* context);
 
 template <class F>

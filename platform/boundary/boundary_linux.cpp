@@ -1,20 +1,21 @@
 #include "platform/boundary/boundary.h"
 
+#include <string>
+
 #include "platform/failure/failure.h"
 
 namespace hr {
 
 void PassFailureToHost(std::exception_ptr failure) { std::rethrow_exception(std::move(failure)); }
 
-// The module's exception object belongs to the module's code: it must not
-// outlive the call, or a host that unloads the module while the failure is on
-// its way would be left with an object whose code is gone. The host gets an
-// exception of its own instead.
 void CallExportImpl(void (*call)(void*), void* context) {
   try {
     call(context);
   } catch (const std::exception& e) {
-    throw Exception(std::string_view(e.what()));
+    // The exception object and its type live in the module: once the host
+    // unloads it (say, while this exception unwinds), reading it would crash.
+    // The host gets its own copy of the message.
+    throw Exception(std::string_view(std::string(e.what())));
   }
 }
 

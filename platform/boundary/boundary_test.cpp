@@ -33,7 +33,12 @@ TEST(Boundary, FailureReachesTheHostWithItsMessage) {
   }
   EXPECT_TRUE(released);
   // Failures other than ours keep their text.
-  EXPECT_THROW(CallExport([] { GuardExport([] { throw std::runtime_error("plain"); }); }), std::exception);
+  try {
+    CallExport([] { GuardExport([] { throw std::runtime_error("plain \xE6\x8F\x90"); }); });
+    FAIL() << "no failure";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"plain 提");
+  }
 }
 
 TEST(Boundary, SuccessPassesItsResult) {
