@@ -1,5 +1,7 @@
 #include "host/report_module.h"
 
+#include <vector>
+
 #include "platform/boundary/boundary.h"
 
 namespace hr::host {
@@ -9,6 +11,13 @@ namespace {
 template <class Proc>
 Proc Find(const DynamicLibrary& library, const char* name) {
   return reinterpret_cast<Proc>(library.Symbol(name));
+}
+
+// A library loaded for the rest of the process, still reachable at its end.
+const DynamicLibrary& KeepLoaded(const String& path) {
+  static auto* kept = new std::vector<DynamicLibrary*>;
+  kept->push_back(new DynamicLibrary(path));
+  return *kept->back();
 }
 
 // Takes a BSTR result over: its text as UTF-8, the BSTR freed.
@@ -28,7 +37,7 @@ class BStrResult {
 }  // namespace
 
 ReportModule::ReportModule(const String& path)
-    : library_(path),
+    : library_(KeepLoaded(path)),
       set_client_(Find<SetHRWebServiceClientProc>(library_, "SetHRWebServiceClient")),
       set_rpt_id_(Find<SetRptIDProc>(library_, "SetRptID")),
       get_cell_note_(Find<GetCellNoteProc>(library_, "GetCellNote")),

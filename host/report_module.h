@@ -23,7 +23,8 @@ class ReportModule {
   int64_t UserDouble(int32_t index);
 
  private:
-  DynamicLibrary library_;
+  // Never unloaded: the module keeps its last control until the process ends.
+  const DynamicLibrary& library_;
   SetHRWebServiceClientProc set_client_;
   SetRptIDProc set_rpt_id_;
   GetCellNoteProc get_cell_note_;
