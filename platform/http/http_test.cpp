@@ -1,10 +1,16 @@
 #include "platform/http/http.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <stdexcept>
 #include <string>
@@ -32,7 +38,13 @@ class SilentPort {
       throw std::runtime_error("no silent port");
     port_ = ntohs(addr.sin_port);
   }
-  ~SilentPort() { close(fd_); }
+  ~SilentPort() {
+#ifdef _WIN32
+    closesocket(fd_);
+#else
+    close(fd_);
+#endif
+  }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
  private:
@@ -136,6 +148,12 @@ TEST_F(HttpTransportTest, SendLimitRunsOutWhenTheServerDoesNotRead) {
     EXPECT_TRUE(e.TimedOut());
     EXPECT_STREQ(e.what(), "send timeout: the request did not go out within 300 ms");
   }
+}
+
+TEST_F(HttpTransportTest, AHeaderWithALineBreakIsRefused) {
+  HttpRequest request = Request("Ping");
+  request.headers.push_back({"X-Note", "a\r\nInjected: yes"});
+  EXPECT_THROW(transport_->Send(request, options_), ETransportError);
 }
 
 TEST_F(HttpTransportTest, RefusedConnectionIsAnError) {
