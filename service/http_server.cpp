@@ -51,6 +51,10 @@ ServiceServer::ServiceServer(HrService& service, const ServiceOptions& options)
   server_->set_write_timeout(io, 0);
   server_->set_keep_alive_timeout(kKeepAliveSeconds);
   server_->set_keep_alive_max_count(100);
+  // The library writes an answer's head and body apart; with Nagle's rule on,
+  // the body then waits for the client's delayed ACK (40 ms a call on a
+  // keep-alive connection).
+  server_->set_tcp_nodelay(true);
   server_->set_payload_max_length(options_.max_request_bytes);
   // The library's own choice shares the port with any other listener
   // (SO_REUSEPORT); a second service on the same port must fail instead.
