@@ -28,6 +28,7 @@ class BareServer {
     server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server_.set_keep_alive_timeout(5);
     server_.set_keep_alive_max_count(100);
+    server_.set_tcp_nodelay(true);  // as the service sets it
     server_.Post(kServicePath, [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(answer_, "text/xml; charset=utf-8");
     });
@@ -103,7 +104,7 @@ void Measure(const Options& opts, Rows& rows, int service_port, const char* mode
   CurlFetch probe;
   const std::string answer = probe.Post(UrlOf(service_port), action, body);
   BareServer bare(answer);
-  const int calls = opts.quick ? 40 : 400;
+  const int calls = opts.quick ? 40 : 2000;
   // A short run of each first, so neither starts cold.
   RunLoad(UrlOf(bare.port()), action, body, 10);
   RunLoad(UrlOf(service_port), action, body, 10);
