@@ -136,7 +136,7 @@ run_windows_tests() {
   LOCPATH="$locales" LC_CTYPE=zh_CN.UTF-8 \
     ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$(nproc)" --timeout 300 "$@" || status=$?
   if [ $status -eq 0 ] && [ $# -eq 0 ]; then
-    LOCPATH="$locales" LC_CTYPE=zh_CN.UTF-8 compare_windows_reports || status=$?
+    compare_windows_reports env LOCPATH="$locales" LC_CTYPE=zh_CN.UTF-8 || status=$?
   fi
   wineserver -k || true
   return $status
@@ -144,8 +144,10 @@ run_windows_tests() {
 
 # hrreport.exe under Wine against the Linux stand-in service must print what
 # the Linux hrreport prints, for every demo report and answer form. Needs both
-# builds; says so and passes when the Linux one is not there.
+# builds; says so and passes when the Linux one is not there. The arguments
+# prefix both hosts' command lines (an env setting the locale, say).
 compare_windows_reports() {
+  local prefix=("$@")
   local service="$BUILD/service/hrservice" linux_host="$BUILD/host/hrreport"
   local windows_host="$WIN_BUILD/host/hrreport.exe" engine="$WIN_BUILD/engine/hrcellengine.dll"
   for f in "$service" "$linux_host" "$windows_host" "$engine"; do
@@ -180,8 +182,8 @@ compare_windows_reports() {
       for form in "" --zip-answers --threaded; do
         local args=(load "${login[@]}" --report "$id" --json $form "${reads[@]}")
         local expected actual rc_expected=0 rc_actual=0
-        expected="$("$linux_host" "${args[@]}" 2>/dev/null)" || rc_expected=$?
-        actual="$(wine "$windows_host" "${args[@]}" 2>/dev/null </dev/null | tr -d '\r')" || rc_actual=$?
+        expected="$("${prefix[@]}" "$linux_host" "${args[@]}" 2>/dev/null)" || rc_expected=$?
+        actual="$("${prefix[@]}" wine "$windows_host" "${args[@]}" 2>/dev/null </dev/null | tr -d '\r')" || rc_actual=$?
         compared=$((compared + 1))
         if [ "$expected" != "$actual" ] || [ $rc_expected -ne $rc_actual ]; then
           echo "report $id ${form:-(base64 answers)}: hrreport.exe differs from hrreport" >&2
