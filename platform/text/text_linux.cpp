@@ -99,12 +99,6 @@ Converter& CachedConverter(const char* to, const char* from) {
   return *cache.back().converter;
 }
 
-bool IsAscii(const char* p, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
-  return true;
-}
-
 bool IsAscii(StringView s) {
   for (char16_t c : s)
     if (c >= 0x80) return false;
@@ -158,8 +152,18 @@ AnsiString ToAnsi(StringView text) {
 String FromAnsi(std::string_view text) { return Decode(text, AnsiCodePage().c_str()); }
 
 String Decode(std::string_view bytes, const char* encoding) {
-  if (IsAscii(bytes.data(), bytes.size()) && std::string_view(encoding).find("16") == std::string_view::npos)
-    return String(bytes.begin(), bytes.end());
+  if (std::string_view(encoding).find("16") == std::string_view::npos) {
+    // ASCII reads the same in every code page here. Widening and testing in
+    // one pass keeps answers of many megabytes at memory speed.
+    String out(bytes.size(), u'\0');
+    unsigned char seen = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      out[i] = c;
+      seen |= c;
+    }
+    if (seen < 0x80) return out;
+  }
   Converter& c = CachedConverter(kUtf16, encoding);
   size_t unit = std::string_view(encoding).find("16") != std::string_view::npos ? 2 : 1;
   return BytesToString(c.Run(bytes.data(), bytes.size(), unit, Utf16Replacement()));
