@@ -1,0 +1,129 @@
+// Faults on the wire, injected by a loopback server: answers cut off, stalled,
+// oversized, truncated or corrupt. Each must end in a clear error, a closed
+// dataset and a client that works again once the server behaves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "client/hr_web_service.h"
+#include "client/query.h"
+#include "client/testing/client_fixture.h"
+#include "platform/base64/base64.h"
+#include "platform/http/http.h"
+#include "platform/soap/soap.h"
+// After the SOAP runtime's header, whose parameter names zlib's typedefs would shadow.
+#include <zlib.h>
+
+namespace hr::testing {
+namespace {
+
+constexpr char kQuery[] = "D_ExecuteQueryWithNoFielInfo";
+
+std::string Compress(std::string_view bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
+            9);
+  out.resize(size);
+  return out;
+}
+
+class QueryFaultTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    ConnectClient();
+    client_->UserA0188 = 1001;
+    client_->AnswerBase64 = true;
+    // Short enough for a test, long enough for a loaded machine.
+    client_->RIO->HTTPWebNode()->ReceiveTimeout = 500;
+  }
+  // The client works again: a good answer loads.
+  void ExpectRecovered() {
+    server_->Answer(kQuery, Base64Encode(packet_));
+    OpenSQL(*client_, u"select 1", dataset_);
+    ASSERT_TRUE(dataset_.Active());
+    EXPECT_EQ(dataset_.Fields(0).AsString(), u"张伟");
+  }
+
+  TClientDataSet dataset_;
+  const std::string packet_ = Packet({"NAME"}, {{"张伟"}, {"b"}});
+  // Big enough that a cut or a stall falls inside the body.
+  const std::string big_answer_ = SoapTestServer::Envelope(kQuery, Base64Encode(Packet({"N"}, std::vector<std::vector<std::string>>(2000, {"some text in every row"}))));
+};
+
+TEST_F(QueryFaultTest, BrokenTransfersFailTheCallAndLeaveTheDatasetClosed) {
+  struct Case {
+    const char* name;
+    TestReply reply;
+    int64_t max_answer;
+    bool timed_out;
+    const char* message;
+  } cases[] = {
+      {"closed in the middle", {.body = big_answer_, .cut_after = big_answer_.size() / 2}, 0, false,
+       "the answer ended after"},
+      {"headers, then silence",
+       {.body = big_answer_, .piece_bytes = 1000, .piece_gap = std::chrono::seconds(30)}, 0, true,
+       "receive timeout"},
+      {"far over the answer cap", {.body = big_answer_}, 4096, false, "more than the limit of 4096"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    THTTPReqResp* node = client_->RIO->HTTPWebNode();
+    const int64_t cap = node->MaxAnswerSize;
+    if (c.max_answer) node->MaxAnswerSize = c.max_answer;
+    server_->Reply(kQuery, c.reply);
+    try {
+      client_->Service->D_ExecuteQueryWithNoFielInfo(u"x");
+      ADD_FAILURE() << "the call succeeded";
+    } catch (const ETransportError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_EQ(e.TimedOut(), c.timed_out) << e.what();
+    }
+    // Through the query: nothing shown (the error text stays inside), nothing loaded.
+    OpenSQL(*client_, u"select 1", dataset_);
+    EXPECT_FALSE(dataset_.Active());
+    EXPECT_TRUE(host_.messages.empty());
+    node->MaxAnswerSize = cap;
+    ExpectRecovered();
+  }
+}
+
+TEST_F(QueryFaultTest, BrokenPacketsAreShownAsError010) {
+  const std::string packet = Packet({"N"}, std::vector<std::vector<std::string>>(100, {"x"}));
+  // 64 MiB of zeros: a stream of some 64 KiB that the cap must stop early.
+  const std::string bomb = Compress(std::string(size_t{64} << 20, '\0'));
+  struct Case {
+    const char* name;
+    bool zip;
+    std::string answer;
+    const char* message;
+  } cases[] = {
+      {"truncated packet", false, Base64Encode(packet.substr(0, packet.size() / 2)), "Malformed data packet"},
+      {"corrupt zlib stream", true, Base64Encode(Compress(packet).replace(10, 8, "\xff\xff\xff\xff\x00\x00\x00\x00", 8)),
+       "corrupt"},
+      {"truncated zlib stream", true, Base64Encode(Compress(packet).substr(0, 20)), "truncated"},
+      {"inflates far beyond the cap", true, Base64Encode(bomb), "more than 1048576 bytes"},
+  };
+  setenv("HR_INFLATE_LIMIT", "1048576", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.messages.clear();
+    client_->ZipAnswers = c.zip;
+    server_->Answer(kQuery, c.answer);
+    OpenSQL(*client_, u"select 1", dataset_);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    const String& shown = host_.messages[0].text;
+    EXPECT_TRUE(shown.starts_with(u"ERROR010:")) << ToUtf8(shown);
+    EXPECT_NE(ToUtf8(shown).find(c.message), std::string::npos) << ToUtf8(shown);
+    EXPECT_FALSE(dataset_.Active());
+    client_->ZipAnswers = false;
+    host_.messages.clear();
+    ExpectRecovered();
+    EXPECT_TRUE(host_.messages.empty());
+  }
+  unsetenv("HR_INFLATE_LIMIT");
+}
+
+}  // namespace
+}  // namespace hr::testing
