@@ -17,13 +17,16 @@ namespace {
 std::function<std::optional<int32_t>()> g_language_source;
 std::optional<int32_t> g_language_override;
 
-// Key "code\0language" of the first line that answers each pair; kept in step
-// with LangTable, which only ever grows at its end.
+// Key of the first line that answers each pair; kept in step with LangTable,
+// which only ever grows at its end.
 std::unordered_map<String, size_t> g_first_match;
 
+// The code's length, ":", the code, the language. A file may hold any
+// character, NUL included, so no separator alone could keep two pairs apart.
 String Key(StringView code, StringView language) {
-  String key(code);
-  key += u'\0';
+  String key = IntToStr(static_cast<int64_t>(code.size()));
+  key += u':';
+  key += code;
   key += language;
   return key;
 }
