@@ -104,12 +104,23 @@ void Measure(const Options& opts, Rows& rows, int service_port, const char* mode
   CurlFetch probe;
   const std::string answer = probe.Post(UrlOf(service_port), action, body);
   BareServer bare(answer);
-  const int calls = opts.quick ? 40 : 2000;
+  const int calls = opts.quick ? 40 : 1000;
   // A short run of each first, so neither starts cold.
   RunLoad(UrlOf(bare.port()), action, body, 10);
   RunLoad(UrlOf(service_port), action, body, 10);
-  const Load floor = RunLoad(UrlOf(bare.port()), action, body, calls);
-  const Load load = RunLoad(UrlOf(service_port), action, body, calls);
+  // Three rounds in turns: a loaded machine drifts, and each round shows it to
+  // both alike. The median round of each counts.
+  std::vector<Load> floors, loads;
+  for (int round = 0; round < 3; ++round) {
+    floors.push_back(RunLoad(UrlOf(bare.port()), action, body, calls));
+    loads.push_back(RunLoad(UrlOf(service_port), action, body, calls));
+  }
+  auto median = [](std::vector<Load>& runs) -> const Load& {
+    std::sort(runs.begin(), runs.end(), [](const Load& a, const Load& b) { return a.seconds < b.seconds; });
+    return runs[runs.size() / 2];
+  };
+  const Load& floor = median(floors);
+  const Load& load = median(loads);
 
   Row r;
   r.name = "service";
