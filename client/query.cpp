@@ -1,5 +1,7 @@
 #include "client/query.h"
 
+#include <cstring>
+
 #include "client/connection.h"
 #include "client/hr_web_service.h"
 #include "client/labels.h"
@@ -26,6 +28,25 @@ void DropContent(TClientDataSet& dataset) {
     dataset.Close();
   } catch (const std::exception&) {
   }
+}
+
+// Whether text holds "THREAD_" anywhere. Answers run to many megabytes and a
+// search for a UTF-16 needle goes character by character, while "_" is rare in
+// every answer form: its byte is found with memchr and each hit checked whole.
+bool HoldsThreadTicket(StringView text) {
+  constexpr StringView kTicket = u"THREAD_";
+  const char* bytes = reinterpret_cast<const char*>(text.data());
+  const size_t size = text.size() * sizeof(char16_t);
+  for (size_t from = 0; from < size;) {
+    const void* hit = std::memchr(bytes + from, '_', size - from);
+    if (!hit) return false;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - bytes);
+    from = at + 1;
+    const size_t i = at / sizeof(char16_t);
+    if (text[i] == u'_' && i + 1 >= kTicket.size() && text.substr(i + 1 - kTicket.size(), kTicket.size()) == kTicket)
+      return true;
+  }
+  return false;
 }
 
 // Puts the default cursor back however the wait ends.
@@ -58,7 +79,7 @@ void OpenSQL(THRWebServiceClient& client, const String& statement, TClientDataSe
   } catch (const std::exception& e) {
     error = MessageOf(e);
   }
-  if (error.empty() && answer.find(u"THREAD_") != String::npos) {
+  if (error.empty() && HoldsThreadTicket(answer)) {
     // The ticket goes back inside an envelope, like any statement.
     String poll = EncodeRequest(client, answer);
     WaitThreadAnswer(client, poll, error, answer);
