@@ -15,12 +15,16 @@
 // transport limit runs out, and raises ESOAPFault (the server's fault string),
 // ESOAPHTTPError ("HTTP error 500: Internal Server Error"), ETransportError (no
 // connection, a timeout, a broken answer) or ESOAPError (an answer that is not
-// SOAP). Nothing here is shared between threads.
+// SOAP). In WSDL mode the first call fetches the service description before
+// its POST; a description that cannot be read or lacks the port's address
+// raises ESOAPError naming what is wrong. Nothing here is shared between
+// threads.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/component/component.h"
@@ -63,8 +67,15 @@ class THTTPReqResp : public TComponent {
   // One POST of envelope to url with that SOAPAction; the answer whatever its
   // HTTP status. Throws ETransportError when the exchange fails.
   HttpResponse Execute(const String& url, std::string_view soap_action, std::string_view envelope);
+  // One GET of url (a service description), the answer whatever its HTTP
+  // status; one larger than max_answer_bytes or MaxAnswerSize is refused.
+  // Throws ETransportError when the exchange fails.
+  HttpResponse Get(const String& url, int64_t max_answer_bytes);
 
  private:
+  // Adds the agent and credentials to request and sends it.
+  HttpResponse Send(HttpRequest& request, int64_t max_answer_bytes);
+
   std::unique_ptr<HttpTransport> transport_;  // made on first use
 };
 
@@ -112,9 +123,13 @@ class THTTPRIO : public TComponent {
   // The service address. Setting a non-empty one clears WSDLLocation.
   const String& URL() const { return url_; }
   void SetURL(const String& url);
-  // Where the service's description is read from when no address is set.
+  // Where the service's description (WSDL 1.1) is read from when no address
+  // is set: the first call fetches it over the HTTP transport and every call
+  // goes to the SOAP 1.1 address it gives Port in Service. The address is kept
+  // until the location, service or port changes; a failed read is not kept.
+  // Setting a non-empty location clears URL.
   const String& WSDLLocation() const { return wsdl_location_; }
-  void SetWSDLLocation(const String& location) { wsdl_location_ = location; }
+  void SetWSDLLocation(const String& location);
   // The service and port of the description.
   const String& Service() const { return service_; }
   void SetService(const String& service) { service_ = service; }
@@ -134,8 +149,10 @@ class THTTPRIO : public TComponent {
 
  private:
   std::unique_ptr<IInvokable> Implement(const TGUID& iid);
-  // The address calls go to.
-  const String& Endpoint() const;
+  // The address calls go to; in WSDL mode read from the description first.
+  // Throws ESOAPError when there is none.
+  const String& Endpoint();
+  String ReadDescribedAddress() const;
 
   THTTPReqResp* web_node_;
   TSoapConverter* converter_;
@@ -143,9 +160,18 @@ class THTTPRIO : public TComponent {
   String wsdl_location_;
   String service_;
   String port_;
+  // The address the description gave, and what it was read for.
+  struct Described {
+    String location, service, port, address;
+  };
+  Described described_;
   // Shared with every binding; cleared when the RIO goes.
   std::shared_ptr<THTTPRIO*> self_;
 };
+
+// "HTTP error 404: Not Found", with the target of a redirect that was not
+// followed.
+std::string HttpErrorText(const HttpResponse& response);
 
 // The answer of an HTTP exchange read as a SOAP answer: a fault raises
 // ESOAPFault whatever the status; any other status but 2xx raises

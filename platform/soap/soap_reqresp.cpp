@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "platform/soap/soap.h"
@@ -14,6 +15,17 @@ HttpResponse THTTPReqResp::Execute(const String& url, std::string_view soap_acti
   request.body = envelope;
   request.headers.push_back({"Content-Type", UseUTF8InHeader ? "text/xml; charset=utf-8" : "text/xml"});
   request.headers.push_back({"SOAPAction", "\"" + std::string(soap_action) + "\""});
+  return Send(request, MaxAnswerSize);
+}
+
+HttpResponse THTTPReqResp::Get(const String& url, int64_t max_answer_bytes) {
+  HttpRequest request;
+  request.method = "GET";
+  request.url = ToUtf8(url);
+  return Send(request, std::min(max_answer_bytes, MaxAnswerSize));
+}
+
+HttpResponse THTTPReqResp::Send(HttpRequest& request, int64_t max_answer_bytes) {
   if (!Agent.empty()) request.headers.push_back({"User-Agent", ToUtf8(Agent)});
   request.user_name = ToUtf8(UserName);
   request.password = ToUtf8(Password);
@@ -22,7 +34,7 @@ HttpResponse THTTPReqResp::Execute(const String& url, std::string_view soap_acti
   options.limits.connect_ms = ConnectTimeout;
   options.limits.send_ms = SendTimeout;
   options.limits.receive_ms = ReceiveTimeout;
-  options.limits.max_answer_bytes = MaxAnswerSize;
+  options.limits.max_answer_bytes = max_answer_bytes;
   options.on_send = OnPostingData;
   options.on_receive = OnReceivingData;
   options.trace = CurrentHttpTrace();

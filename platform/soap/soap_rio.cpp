@@ -2,6 +2,7 @@
 
 #include "platform/soap/soap.h"
 #include "platform/soap/soap_envelope.h"
+#include "platform/soap/soap_wsdl.h"
 
 namespace hr {
 namespace {
@@ -46,6 +47,11 @@ void THTTPRIO::SetURL(const String& url) {
   if (!url.empty()) wsdl_location_.clear();
 }
 
+void THTTPRIO::SetWSDLLocation(const String& location) {
+  wsdl_location_ = location;
+  if (!location.empty()) url_.clear();
+}
+
 std::unique_ptr<IInvokable> THTTPRIO::Implement(const TGUID& iid) {
   std::optional<TInvokableInterface> intf = InvRegistry().Find(iid);
   if (!intf || !intf->factory)
@@ -72,12 +78,37 @@ std::shared_ptr<IInvokable> THTTPRIO::GetInterface(std::unique_ptr<THTTPRIO> rio
   });
 }
 
-const String& THTTPRIO::Endpoint() const {
+const String& THTTPRIO::Endpoint() {
   if (!url_.empty()) return url_;
-  // Reading the address from the service description is not built yet.
-  if (!wsdl_location_.empty())
-    throw ESOAPError(u"WSDL mode is not supported: give THTTPRIO a service address (URL)");
-  throw ESOAPError("THTTPRIO has no service address");
+  if (wsdl_location_.empty()) throw ESOAPError("THTTPRIO has no service address");
+  if (described_.address.empty() || described_.location != wsdl_location_ ||
+      described_.service != service_ || described_.port != port_) {
+    described_ = {};
+    String address = ReadDescribedAddress();
+    described_ = {wsdl_location_, service_, port_, std::move(address)};
+  }
+  return described_.address;
+}
+
+String THTTPRIO::ReadDescribedAddress() const {
+  const std::string where = ToUtf8(wsdl_location_);
+  if (!IsHttpAddress(where))
+    throw ESOAPError("the service description location \"" + where +
+                     "\" is not an http or https address");
+  if (service_.empty() || port_.empty())
+    throw ESOAPError("THTTPRIO needs a service and a port to look up in the service description at " +
+                     where);
+  HttpResponse response;
+  try {
+    response = web_node_->Get(wsdl_location_, kMaxServiceDescriptionBytes);
+  } catch (const ETransportError& e) {
+    throw ESOAPError("the service description at " + where + " cannot be read: " + e.what());
+  }
+  if (response.status < 200 || response.status >= 300)
+    throw ESOAPHTTPError(FromUtf8("the service description at " + where +
+                                  " cannot be read: " + HttpErrorText(response)),
+                         response.status);
+  return DescribedPortAddress(std::move(response.body), where, service_, port_);
 }
 
 TSoapAnswer THTTPRIO::Invoke(const TInvokableInterface& intf, const TSoapCall& call) {
@@ -105,11 +136,16 @@ TSoapAnswer ReadSoapAnswer(HttpResponse&& response) {
       // Not a fault: the status speaks.
     }
   }
+  throw ESOAPHTTPError(FromUtf8(HttpErrorText(response)), status);
+}
+
+std::string HttpErrorText(const HttpResponse& response) {
+  const int status = response.status;
   std::string message = "HTTP error " + std::to_string(status);
   if (!response.reason.empty()) message += ": " + response.reason;
   if (status >= 300 && status < 400 && !response.Header("Location").empty())
     message += " (to " + std::string(response.Header("Location")) + ", not followed)";
-  throw ESOAPHTTPError(FromUtf8(message), status);
+  return message;
 }
 
 }  // namespace hr

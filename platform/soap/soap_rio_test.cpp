@@ -111,11 +111,12 @@ TEST_F(RioTest, FailedBindingLeavesAGivenRioAndFreesAnOwnedOneAtOnce) {
 
 TEST_F(RioTest, AddressRulesAndWhatACallNeeds) {
   THTTPRIO rio;
-  rio.SetWSDLLocation(u"http://host/s.asmx?wsdl");
+  rio.SetWSDLLocation(u"ftp://host/s.asmx?wsdl");
   rio.SetURL(u"");
-  EXPECT_EQ(rio.WSDLLocation(), u"http://host/s.asmx?wsdl");
+  EXPECT_EQ(rio.WSDLLocation(), u"ftp://host/s.asmx?wsdl");
   const auto probe = AsProbe(rio.GetInterface(IProbe::IID));
-  EXPECT_EQ(MessageOfCall(*probe), u"WSDL mode is not supported: give THTTPRIO a service address (URL)");
+  EXPECT_EQ(MessageOfCall(*probe),
+            u"the service description location \"ftp://host/s.asmx?wsdl\" is not an http or https address");
   rio.SetURL(server_.Address());
   EXPECT_EQ(rio.WSDLLocation(), u"");
   EXPECT_EQ(probe->Echo(u"x"), u"echoed");
