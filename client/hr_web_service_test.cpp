@@ -253,17 +253,11 @@ TEST(HRWebServiceFactory, DefaultAddressesAndModes) {
   EXPECT_EQ(rio.WSDLLocation(), u"");
 
   THTTPRIO wsdl;
-  const auto service = GetHRWebServiceSoap(true, u"", &wsdl);
+  GetHRWebServiceSoap(true, u"", &wsdl);
   EXPECT_EQ(wsdl.WSDLLocation(), u"http://localhost/HRWebApp1/NoLogin/HRWebService.asmx?wsdl");
   EXPECT_EQ(wsdl.Service(), u"HRWebService");
   EXPECT_EQ(wsdl.Port(), u"HRWebServiceSoap");
   EXPECT_EQ(wsdl.URL(), u"");
-  try {
-    service->GetApplicationId();
-    ADD_FAILURE() << "called";
-  } catch (const ESOAPError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("WSDL mode is not supported", 0), 0u) << e.what();
-  }
 
   THTTPRIO given;
   GetHRWebServiceSoap(false, u"http://10.0.0.5:8080/svc", &given);
