@@ -7,6 +7,7 @@
 // stderr), 2 on a usage error.
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 #include <pthread.h>
 #include <thread>
 
@@ -55,6 +56,12 @@ int Serve(const hr::ServiceOptions& options) {
 
 int main(int argc, char** argv) {
   hr::ServiceOptions options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::fputs(hr::kServiceUsage, stdout);
+      return 0;
+    }
+  }
   try {
     options = hr::ParseServiceOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const hr::UsageError& e) {

@@ -6,7 +6,16 @@ namespace hr {
 
 const char* const kServiceUsage =
     "usage: hrservice --db FILE [--listen HOST:PORT] [--answers plain|base64|cipher]\n"
-    "                 [--threads] [--title TEXT] [--demo]\n";
+    "                 [--threads] [--title TEXT] [--demo]\n"
+    "\n"
+    "  --db FILE         the SQLite store (created with --demo)\n"
+    "  --listen H:P      where to listen (default 127.0.0.1:8080; port 0 picks a free one)\n"
+    "  --answers MODE    how wrapped answers are sent: plain (none), base64 (default), cipher\n"
+    "                    (enciphered with HR_CIPHER_KEYS)\n"
+    "  --threads         run queries tagged for threads in the background, answering tickets\n"
+    "  --title TEXT      the product title answered to SOFTTITLE\n"
+    "  --demo            create or refresh a demo database in FILE first (user demo/demo)\n"
+    "  --help            show this text\n";
 
 namespace {
 
