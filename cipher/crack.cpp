@@ -124,14 +124,20 @@ AnsiString TCrackObj::Encrypt(std::string_view s) const {
   return out;
 }
 
-AnsiString TCrackObj::Decrypt(std::string_view hex) const {
-  const uint32_t mul = static_cast<uint16_t>(FKey1);
-  const uint32_t add = static_cast<uint16_t>(FKey2);
-  uint16_t key = Fkey3;
-  AnsiString out(hex.size() / 2, '\0');
-  const auto* p = reinterpret_cast<const unsigned char*>(hex.data());
+namespace {
+
+// The byte of one hexadecimal pair; a UTF-16 pair is read only once its text
+// is known to be ASCII, so each character is its own byte.
+inline uint8_t PairByte(const unsigned char* p) { return HexPairByte(p); }
+inline uint8_t PairByte(const char16_t* p) {
+  return static_cast<uint8_t>((kDigitBytes[p[0] & 0x7F] << 4) + kDigitBytes[p[1] & 0x7F]);
+}
+
+template <typename Char>
+AnsiString DecryptPairs(const Char* p, size_t chars, uint16_t key, uint32_t mul, uint32_t add) {
+  AnsiString out(chars / 2, '\0');
   for (char& b : out) {
-    const uint8_t c = HexPairByte(p);
+    const uint8_t c = PairByte(p);
     p += 2;
     const uint8_t x = c ^ static_cast<uint8_t>(key >> 8);
     // A byte equal to its mask was stored unchanged and fed back as 0.
@@ -139,6 +145,20 @@ AnsiString TCrackObj::Decrypt(std::string_view hex) const {
     key = Advance(key, x ? c : 0u, mul, add);
   }
   return out;
+}
+
+}  // namespace
+
+AnsiString TCrackObj::Decrypt(std::string_view hex) const {
+  return DecryptPairs(reinterpret_cast<const unsigned char*>(hex.data()), hex.size(), Fkey3,
+                      static_cast<uint16_t>(FKey1), static_cast<uint16_t>(FKey2));
+}
+
+AnsiString TCrackObj::Decrypt(std::u16string_view hex) const {
+  // Text beyond ASCII goes through the code page, as any 8-bit text would
+  // reach the cipher; hexadecimal armour is ASCII and is read where it lies.
+  if (!IsAsciiText(hex)) return Decrypt(ToAnsi(hex));
+  return DecryptPairs(hex.data(), hex.size(), Fkey3, static_cast<uint16_t>(FKey1), static_cast<uint16_t>(FKey2));
 }
 
 AnsiString CrackEncryptStr(std::string_view s) { return TCrackObj().Encrypt(s); }

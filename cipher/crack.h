@@ -38,6 +38,9 @@ class TCrackObj {
   // Half as many bytes as hex has characters, a trailing odd one ignored.
   // Malformed text is deciphered by the digit rule of HexDigitValue, not reported.
   AnsiString Decrypt(std::string_view hex) const;
+  // The same for UTF-16 text: ASCII text is read where it lies, any other is
+  // converted to the ANSI code page first.
+  AnsiString Decrypt(std::u16string_view hex) const;
 
  private:
   friend class CrackArmourTest;

@@ -180,6 +180,21 @@ TEST(Crack, MalformedHexIsDecipheredByTheDigitRule) {
   EXPECT_EQ(CrackDecryptStr("0a"), ks.ref.DecryptBytes("\x2A"));
 }
 
+// UTF-16 hexadecimal text deciphers as its 8-bit text would: ASCII character
+// by character (every byte, malformed digits and an odd last one included),
+// anything else through the ANSI code page.
+TEST(Crack, DecipheringUtf16TextMatchesItsAnsiText) {
+  CipherKeys keys(kKeySets[0].setting);
+  TCrackObj crack;
+  std::string every_ascii;
+  for (int c = 0; c < 0x80; ++c) every_ascii += static_cast<char>(c);
+  const std::string ascii[] = {"", "4", "7A3", "a0B1g0", "5367", every_ascii, every_ascii + "z"};
+  for (const std::string& hex : ascii)
+    EXPECT_EQ(crack.Decrypt(String(hex.begin(), hex.end())), crack.Decrypt(std::string_view(hex))) << hex;
+  for (const String& wide : {String(u"41\u00E942"), String(u"4142\u4E2D"), String(u"\u0141\u0142")})
+    EXPECT_EQ(crack.Decrypt(wide), crack.Decrypt(std::string_view(ToAnsi(wide))));
+}
+
 TEST_F(CrackArmourTest, DigitsAndPairs) {
   const std::pair<char, int> digits[] = {{'0', 0}, {'9', 9}, {'A', 10}, {'F', 15}, {'G', 16},
                                          {'a', 42}, {'f', 47}, {' ', -23}, {'\xFF', 200}};

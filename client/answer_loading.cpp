@@ -69,19 +69,34 @@ void InflateAnswer(THRWebServiceClient&, std::string& stream) {
   stream = std::move(out);
 }
 
-void LoadAnswer(THRWebServiceClient& client, const String& answer, TClientDataSet* dataset, String& error) {
+namespace {
+
+// The wrapped forms decode straight from the UTF-16 text. owned, when given,
+// is the answer itself, released as soon as its packet is out of it.
+void Load(THRWebServiceClient& client, const String& answer, String* owned, TClientDataSet* dataset,
+          String& error) {
+  const auto release = [&] {
+    if (owned) String().swap(*owned);
+  };
   try {
     if (dataset) {
       if (client.ZipAnswers) {
         // Compressed answers travel as base64, the one lossless form a SOAP
         // text can carry.
-        std::string stream = Base64Decode(AsciiBytes(answer));
+        std::string stream;
+        Base64DecodeAppend(StringView(answer), stream);
+        release();
         InflateAnswer(client, stream);
         dataset->LoadFromPacket(std::move(stream));
       } else if (!client.PlainAnswers) {
-        std::string packet = client.AnswerBase64 ? Base64Decode(AsciiBytes(answer))
-                                                 : CrackDecryptStr(AsciiBytes(answer));
+        std::string packet;
+        if (client.AnswerBase64) Base64DecodeAppend(StringView(answer), packet);
+        else if (IsAsciiText(answer)) packet = TCrackObj().Decrypt(StringView(answer));
+        else packet = CrackDecryptStr(AsciiBytes(answer));
+        release();
         dataset->LoadFromPacket(std::move(packet));
+      } else if (owned) {
+        dataset->LoadFromPacketText(std::move(*owned));
       } else {
         dataset->LoadFromPacketText(answer);
       }
@@ -95,6 +110,16 @@ void LoadAnswer(THRWebServiceClient& client, const String& answer, TClientDataSe
     error = u"SYS:" + message;
     ShowMessage(u"ERROR010:" + message);
   }
+}
+
+}  // namespace
+
+void LoadAnswer(THRWebServiceClient& client, const String& answer, TClientDataSet* dataset, String& error) {
+  Load(client, answer, nullptr, dataset, error);
+}
+
+void LoadAnswer(THRWebServiceClient& client, String&& answer, TClientDataSet* dataset, String& error) {
+  Load(client, answer, &answer, dataset, error);
 }
 
 }  // namespace hr

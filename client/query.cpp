@@ -84,7 +84,7 @@ void OpenSQL(THRWebServiceClient& client, const String& statement, TClientDataSe
     String poll = EncodeRequest(client, answer);
     WaitThreadAnswer(client, poll, error, answer);
   }
-  if (error.empty()) LoadAnswer(client, answer, &dataset, error);
+  if (error.empty()) LoadAnswer(client, std::move(answer), &dataset, error);
 
   try {
     if (dataset.Active()) dataset.First();

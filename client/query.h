@@ -30,6 +30,9 @@ void ExecScalar(THRWebServiceClient& client, const String& statement, const Stri
 // session logs the client in again. On failure error becomes "SYS:" and the
 // message, which is also shown as "ERROR010:" and the message.
 void LoadAnswer(THRWebServiceClient& client, const String& answer, TClientDataSet* dataset, String& error);
+// The same for an answer the caller is done with: its text is released as soon
+// as the packet is out of it, so a large answer is not held beside its packet.
+void LoadAnswer(THRWebServiceClient& client, String&& answer, TClientDataSet* dataset, String& error);
 
 // Polls a threaded query with envelope until its answer is no longer "WAIT",
 // at most 6000 times with growing delays, pumping the host's messages between

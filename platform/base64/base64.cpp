@@ -72,9 +72,15 @@ std::string Base64Encode(std::string_view bytes) {
   return out;
 }
 
-void Base64DecodeAppend(std::string_view text, std::string& out) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
+namespace {
+
+// The class of one character; every non-ASCII character is outside the
+// alphabet, a UTF-16 one as much as a byte.
+inline uint8_t ClassOf(unsigned char c) { return kDecode[c]; }
+inline uint8_t ClassOf(char16_t c) { return c < 0x80 ? kDecode[c] : kSkip; }
+
+template <typename Char>
+void DecodeAppend(const Char* s, size_t n, std::string& out) {
   const size_t start = out.size();
   // Every four characters give at most three bytes, plus two for a short last group.
   out.resize(start + n / 4 * 3 + 2);
@@ -87,7 +93,7 @@ void Base64DecodeAppend(std::string_view text, std::string& out) {
     if (nq == 0) {
       // Whole groups of plain digits, the bulk of any line.
       while (i + 4 <= n) {
-        uint8_t a = kDecode[s[i]], b = kDecode[s[i + 1]], c = kDecode[s[i + 2]], d = kDecode[s[i + 3]];
+        uint8_t a = ClassOf(s[i]), b = ClassOf(s[i + 1]), c = ClassOf(s[i + 2]), d = ClassOf(s[i + 3]);
         if ((a | b | c | d) & (kPad | kSkip)) break;
         uint32_t v = (uint32_t{a} << 18) | (uint32_t{b} << 12) | (uint32_t{c} << 6) | d;
         o[0] = static_cast<uint8_t>(v >> 16);
@@ -98,7 +104,7 @@ void Base64DecodeAppend(std::string_view text, std::string& out) {
       }
       if (i >= n) break;
     }
-    uint8_t t = kDecode[s[i++]];
+    uint8_t t = ClassOf(s[i++]);
     if (t & kSkip) continue;
     q[nq++] = t;
     if (nq == 4) {
@@ -111,6 +117,16 @@ void Base64DecodeAppend(std::string_view text, std::string& out) {
     o = DecodeGroup(q, o);
   }
   out.resize(static_cast<size_t>(reinterpret_cast<char*>(o) - out.data()));
+}
+
+}  // namespace
+
+void Base64DecodeAppend(std::string_view text, std::string& out) {
+  DecodeAppend(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out);
+}
+
+void Base64DecodeAppend(std::u16string_view text, std::string& out) {
+  DecodeAppend(text.data(), text.size(), out);
 }
 
 std::string Base64Decode(std::string_view text) {

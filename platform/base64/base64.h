@@ -25,5 +25,8 @@ std::string Base64Decode(std::string_view text);
 
 // The same, appended to out (whose reserved capacity is used when it fits).
 void Base64DecodeAppend(std::string_view text, std::string& out);
+// The same for UTF-16 text, read where it lies: a character beyond ASCII is
+// outside the alphabet and skipped like any other.
+void Base64DecodeAppend(std::u16string_view text, std::string& out);
 
 }  // namespace hr

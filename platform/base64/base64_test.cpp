@@ -92,6 +92,28 @@ TEST(Base64, DecoderSkipsWhatIsNotBase64) {
   for (const Case& c : cases) EXPECT_EQ(Base64Decode(c.encoded), c.plain) << c.encoded;
 }
 
+// UTF-16 text decodes as its ASCII bytes would, whatever lies beyond ASCII
+// (Latin-1 letters, CJK, surrogates) being skipped like a line break.
+TEST(Base64, DecodesUtf16TextAsItsAsciiBytes) {
+  struct Wide {
+    std::u16string_view text;
+    std::string_view plain;
+  };
+  const Wide cases[] = {
+      {u"Zm9v\r\nYmFy", "foobar"},
+      {u"Zm\u00E99v\u4E2DYg==", "foob"},
+      {u"Z\u0100g\U0001F600=\u00FF=", "f"},
+      {u"\u0141\u0162+/+/", "\xfb\xff\xbf"},  // 0x141 and 0x162 are not "A" and "b"
+      {u"Zm8", "fo"},
+      {u"", ""},
+  };
+  for (const Wide& c : cases) {
+    std::string out = "head:";
+    Base64DecodeAppend(c.text, out);
+    EXPECT_EQ(out, "head:" + std::string(c.plain));
+  }
+}
+
 TEST(Base64, AppendKeepsWhatIsThere) {
   std::string out = "head:";
   Base64DecodeAppend("Zm9v\r\nYmFy", out);

@@ -19,6 +19,12 @@ void TClientDataSet::LoadFromPacketText(StringView packet) {
   Install(std::make_unique<packet::Packet>(packet::LoadPacket(ToUtf8(packet), /*utf8=*/true)));
 }
 
+void TClientDataSet::LoadFromPacketText(String&& packet) {
+  std::string utf8 = ToUtf8(packet);
+  String().swap(packet);
+  Install(std::make_unique<packet::Packet>(packet::LoadPacket(std::move(utf8), /*utf8=*/true)));
+}
+
 void TClientDataSet::Install(std::unique_ptr<packet::Packet> data) {
   if (data->row_count > static_cast<size_t>(INT_MAX)) throw Exception(std::string_view("Data packet has too many rows"));
   std::vector<std::unique_ptr<TField>> fields;

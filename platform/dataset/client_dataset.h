@@ -46,6 +46,9 @@ class TClientDataSet : public TComponent {
   // The same for packet text already decoded: its XML declaration's encoding is
   // not applied a second time.
   void LoadFromPacketText(StringView packet);
+  // The same for text the caller gives up: it is released once converted, so a
+  // large packet is not held twice while it is parsed.
+  void LoadFromPacketText(String&& packet);
 
   TIndexDefs& IndexDefs() { return index_defs_; }
 

@@ -5,6 +5,13 @@
 
 namespace hr {
 
+bool IsAsciiText(StringView text) {
+  // No early exit: a pass over many megabytes the compiler widens to vectors.
+  char16_t seen = 0;
+  for (char16_t c : text) seen |= c;
+  return seen < 0x80;
+}
+
 String IntToStr(int64_t value) {
   std::string s = std::to_string(value);
   return String(s.begin(), s.end());

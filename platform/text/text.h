@@ -39,6 +39,9 @@ void ResetAnsiCodePage();
 // "UTF-8", "UTF-16LE", "UTF-16BE"; also a name AnsiCodePage() gives).
 String Decode(std::string_view bytes, const char* encoding);
 
+// Whether every character of text is ASCII (below 128).
+bool IsAsciiText(StringView text);
+
 // Decimal text of an integer.
 String IntToStr(int64_t value);
 
