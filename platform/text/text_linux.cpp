@@ -42,27 +42,31 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // Converts all of in; on an input unit that cannot be converted, writes
-  // replacement and skips skip_unit bytes of input (or the rest when fewer).
-  std::string Run(const char* in, size_t in_len, size_t skip_unit, std::string_view replacement) {
+  // Converts all of in into out from its unit at; on an input unit that cannot
+  // be converted, writes replacement and skips skip_unit bytes of input (or the
+  // rest when fewer). out's present size is the first room to write into and
+  // grows when that runs out; it ends at the last unit written.
+  template <typename Out>
+  void Run(const char* in, size_t in_len, size_t skip_unit, std::string_view replacement, Out& out, size_t at) {
+    constexpr size_t kUnit = sizeof(typename Out::value_type);
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // a fresh start, whatever ran before
-    std::string out;
-    out.resize(in_len * 2 + 16);
+    if (out.size() < at + 8) out.resize(at + 8);
+    const auto bytes = [&out] { return reinterpret_cast<char*>(out.data()); };
     char* src = const_cast<char*>(in);
     size_t src_left = in_len;
-    size_t used = 0;
+    size_t used = at * kUnit;
     while (src_left > 0) {
-      char* dst = out.data() + used;
-      size_t dst_left = out.size() - used;
+      char* dst = bytes() + used;
+      size_t dst_left = out.size() * kUnit - used;
       size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
-      used = out.size() - dst_left;
+      used = out.size() * kUnit - dst_left;
       if (r != static_cast<size_t>(-1)) break;
       if (errno == E2BIG) {
         out.resize(out.size() * 2);
       } else {  // EILSEQ or EINVAL: an unconvertible or incomplete unit
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + replacement.size());
-        out.replace(used, replacement.size(), replacement);
+        if (out.size() * kUnit - used < replacement.size()) out.resize(out.size() * 2 + replacement.size());
+        std::memcpy(bytes() + used, replacement.data(), replacement.size());
         used += replacement.size();
         size_t skip = skip_unit < src_left ? skip_unit : src_left;
         // A whole surrogate pair goes when the unit is UTF-16; a lone high
@@ -77,7 +81,12 @@ class Converter {
         src_left -= skip;
       }
     }
-    out.resize(used);
+    out.resize(used / kUnit);
+  }
+
+  std::string Run(const char* in, size_t in_len, size_t skip_unit, std::string_view replacement) {
+    std::string out(in_len * 2 + 16, '\0');
+    Run(in, in_len, skip_unit, replacement, out, 0);
     return out;
   }
 
@@ -103,12 +112,6 @@ bool IsAscii(StringView s) {
   for (char16_t c : s)
     if (c >= 0x80) return false;
   return true;
-}
-
-String BytesToString(const std::string& bytes) {
-  String out(bytes.size() / 2, u'\0');
-  std::memcpy(out.data(), bytes.data(), out.size() * 2);
-  return out;
 }
 
 // The replacement character in the target encoding.
@@ -152,10 +155,13 @@ AnsiString ToAnsi(StringView text) {
 String FromAnsi(std::string_view text) { return Decode(text, AnsiCodePage().c_str()); }
 
 String Decode(std::string_view bytes, const char* encoding) {
-  if (std::string_view(encoding).find("16") == std::string_view::npos) {
+  const bool wide = std::string_view(encoding).find("16") != std::string_view::npos;
+  String out;
+  size_t ascii = 0;  // how much of bytes is ASCII, widened into out already
+  if (!wide) {
     // ASCII reads the same in every code page here. Widening and testing in
     // one pass keeps answers of many megabytes at memory speed.
-    String out(bytes.size(), u'\0');
+    out.resize(bytes.size());
     unsigned char seen = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
       const auto c = static_cast<unsigned char>(bytes[i]);
@@ -163,10 +169,18 @@ String Decode(std::string_view bytes, const char* encoding) {
       seen |= c;
     }
     if (seen < 0x80) return out;
+    // No character of these code pages begins with an ASCII byte, so the text
+    // up to the first other byte stays as widened and the converter takes the
+    // rest, writing into the same buffer: no byte gives more than one UTF-16
+    // unit, so it needs no more room.
+    while (static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+  } else {
+    out.resize(bytes.size() / 2 + 8);
   }
   Converter& c = CachedConverter(kUtf16, encoding);
-  size_t unit = std::string_view(encoding).find("16") != std::string_view::npos ? 2 : 1;
-  return BytesToString(c.Run(bytes.data(), bytes.size(), unit, Utf16Replacement()));
+  c.Run(bytes.data() + ascii, bytes.size() - ascii, wide ? 2 : 1, Utf16Replacement(), out, ascii);
+  if (out.size() < out.capacity() / 2) out.shrink_to_fit();  // CJK text: a third of the bytes
+  return out;
 }
 
 namespace {

@@ -20,6 +20,25 @@ TEST(Text, InvalidInputIsReplacedAndNothingElseLost) {
   EXPECT_EQ(ToUtf8(lone_high + u"\U0001F600"), "a?b\xF0\x9F\x98\x80");
 }
 
+// Text that turns non-ASCII after a long ASCII run, at once, or only at its end.
+TEST(Text, Utf8AfterAsciiRuns) {
+  const std::string run(5000, 'x');
+  const String wide_run(run.begin(), run.end());
+  struct Case {
+    std::string utf8;
+    String text;
+  };
+  const Case cases[] = {
+      {run + "\xE6\x8F\x90" + run, wide_run + u"提" + wide_run},
+      {"\xE6\x8F\x90\xE7\xA4\xBA", u"提示"},
+      {run + "\xF0\x9F\x98\x80", wide_run + u"\U0001F600"},
+      {run + "\xC3\xA9\xFF" + "b", wide_run + u"é\uFFFDb"},
+      {run + "\xE6\x8F", wide_run + u"\uFFFD\uFFFD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FromUtf8(c.utf8), c.text) << c.utf8.size();
+  EXPECT_EQ(Decode(std::string_view("a\0\x3A\x63\x3D", 5), "UTF-16LE"), u"a\u633A\uFFFD");
+}
+
 TEST(Text, TrimRemovesControlCharactersAndBlanks) {
   EXPECT_EQ(Trim(StringView(u"\t  x y \r\n")), u"x y");
   EXPECT_EQ(Trim(std::string_view("\x01 a\x1f")), "a");
