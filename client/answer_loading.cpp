@@ -13,15 +13,6 @@ namespace hr {
 
 namespace {
 
-// The base64 and hexadecimal wrappings are ASCII; anything else in them is
-// skipped by the decoders, so the answer's characters go over as they are
-// (the ANSI conversion of ASCII text changes nothing).
-std::string AsciiBytes(const String& text) {
-  std::string out(text.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i) out[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '\x80';
-  return out;
-}
-
 bool IsSessionLost(TClientDataSet& dataset) {
   String first = dataset.Fields(0).AsString();
   return UpperCase(Trim(first)) == u"YOU HAVE NOT LOGIN";
@@ -92,7 +83,7 @@ void Load(THRWebServiceClient& client, const String& answer, String* owned, TCli
         std::string packet;
         if (client.AnswerBase64) Base64DecodeAppend(StringView(answer), packet);
         else if (IsAsciiText(answer)) packet = TCrackObj().Decrypt(StringView(answer));
-        else packet = CrackDecryptStr(AsciiBytes(answer));
+        else packet = CrackDecryptStr(ToAnsi(answer));  // as the ANSI bytes the cipher reads
         release();
         dataset->LoadFromPacket(std::move(packet));
       } else if (owned) {
