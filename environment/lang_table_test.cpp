@@ -7,26 +7,12 @@
 
 #include "environment/work_dirs.h"
 #include "platform/fs/fs.h"
-#include "platform/host/host.h"
+#include "platform/host/testing/recording_host.h"
 
 namespace hr {
 namespace {
 
 namespace fs = std::filesystem;
-
-class RecordingHost : public HostServices {
- public:
-  int MessageBox(const String& text, const String&, MsgIcon) override {
-    messages.push_back(text);
-    return 1;
-  }
-  void ProcessMessages() override {}
-  void SetCursor(int) override {}
-  int Cursor() const override { return 0; }
-  void Sleep(uint32_t) override {}
-  LocalDateTime Now() override { return {}; }
-  std::vector<String> messages;
-};
 
 // A language table over two folders of its own: an install folder and a
 // per-user folder, with the file language set per test.
@@ -43,10 +29,8 @@ class LangTableTest : public ::testing::Test {
     language_ = 1;
     SetLangFileLanguageSource([this] { return std::optional<int32_t>(language_); });
     ResetLangTable();
-    previous_ = SetHostServices(&host_);
   }
   void TearDown() override {
-    SetHostServices(previous_);
     ResetLangTable();
     SetLangFileLanguageSource(nullptr);
     InstallDir.clear();
@@ -66,8 +50,7 @@ class LangTableTest : public ::testing::Test {
 
   fs::path root_;
   int32_t language_ = 1;
-  RecordingHost host_;
-  HostServices* previous_ = nullptr;
+  testing::RecordingHost host_;
 };
 
 TEST_F(LangTableTest, FileNamesFollowTheLanguageNumber) {
