@@ -19,22 +19,11 @@ namespace {
 
 constexpr char kQuery[] = "D_ExecuteQueryWithNoFielInfo";
 
-std::string Compress(std::string_view bytes) {
-  uLongf size = compressBound(bytes.size());
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
-            9);
-  out.resize(size);
-  return out;
-}
-
 class QueryFaultTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    ConnectClient();
-    client_->UserA0188 = 1001;
-    client_->AnswerBase64 = true;
+    ConnectForQueries();
     // Short enough for a test, long enough for a loaded machine.
     client_->RIO->HTTPWebNode()->ReceiveTimeout = 500;
   }

@@ -15,21 +15,11 @@
 namespace hr::testing {
 namespace {
 
-std::string Compress(const std::string& bytes) {
-  uLongf size = compressBound(bytes.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
-  out.resize(size);
-  return out;
-}
-
 class QueryTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    ConnectClient();
-    client_->UserA0188 = 1001;
-    client_->AnswerBase64 = true;
+    ConnectForQueries();
     server_->ClearRequests();
   }
   void AnswerQuery(const std::string& text) { server_->Answer("D_ExecuteQueryWithNoFielInfo", text); }

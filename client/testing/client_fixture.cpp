@@ -1,5 +1,7 @@
 #include "client/testing/client_fixture.h"
 
+#include <zlib.h>
+
 #include <cstdlib>
 
 #include "client/connection.h"
@@ -8,6 +10,14 @@
 #include "platform/base64/base64.h"
 
 namespace hr::testing {
+
+std::string Compress(std::string_view bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 9);
+  out.resize(size);
+  return out;
+}
 
 std::string Packet(const std::vector<std::string>& fields, const std::vector<std::vector<std::string>>& rows) {
   std::string p = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
@@ -63,6 +73,12 @@ void ClientTest::ConnectClient() {
   AnswerConnect();
   Connect(*client_, String(), String());
   ASSERT_TRUE(client_->Connected);
+}
+
+void ClientTest::ConnectForQueries() {
+  ConnectClient();
+  client_->UserA0188 = 1001;
+  client_->AnswerBase64 = true;
 }
 
 std::string ClientTest::Unpack(const std::string& envelope) {

@@ -40,6 +40,9 @@ class FakeHost : public HostServices {
   int pumps = 0;
 };
 
+// bytes as a zlib stream.
+std::string Compress(std::string_view bytes);
+
 // A data packet of one string field per name, with the rows given.
 std::string Packet(const std::vector<std::string>& fields, const std::vector<std::vector<std::string>>& rows);
 
@@ -52,6 +55,8 @@ class ClientTest : public ::testing::Test {
   void AnswerConnect();
   // Connects the client to the server and checks that it worked.
   void ConnectClient();
+  // Connected, logged in as session 1001, with base64 answers: ready for queries.
+  void ConnectForQueries();
   // The statement inside an envelope the client sent ("session%%%%|||sql").
   static std::string Unpack(const std::string& envelope);
 
