@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "client/connection.h"
 #include "environment/lang_table.h"
@@ -31,13 +33,21 @@ std::string Packet(const std::vector<std::string>& fields, const std::vector<std
   return p + "</ROWDATA></DATAPACKET>";
 }
 
+namespace {
+// TMP as it was before the test.
+std::optional<std::string> saved_tmp;
+}  // namespace
+
 void ClientTest::SetUp() {
   dir_ = std::filesystem::temp_directory_path() /
          ("hr_client_" + std::to_string(::getpid()) + "_" +
           ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::remove_all(dir_);
   std::filesystem::create_directories(dir_);
-  setenv("TMPDIR", dir_.c_str(), 1);
+  setenv("TMPDIR", dir_.string().c_str(), 1);  // the temporary folder on Linux
+  const char* tmp = std::getenv("TMP");            // and on Windows
+  saved_tmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
+  setenv("TMP", dir_.string().c_str(), 1);
   unsetenv("HR_DRIVES");
   setenv("HR_CIPHER_KEYS", "12345,54321,4660", 1);  // test keys only
   ClearClientDirs();
@@ -58,6 +68,10 @@ void ClientTest::TearDown() {
   CurrentClient = nullptr;
   unsetenv("HR_CIPHER_KEYS");
   unsetenv("TMPDIR");
+  if (saved_tmp)
+    setenv("TMP", saved_tmp->c_str(), 1);
+  else
+    unsetenv("TMP");
   std::filesystem::remove_all(dir_);
 }
 

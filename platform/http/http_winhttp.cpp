@@ -255,11 +255,18 @@ class WinHttpTransport final : public HttpTransport {
   static void SendRequest(Exchange& ex, HINTERNET request) {
     const std::string_view body = ex.request.body;
     const auto total = static_cast<int64_t>(body.size());
-    if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
-                            static_cast<DWORD>(body.size()), 0))
+    // A body up to one chunk goes with the head in one call, so the system
+    // may write both at once (head and body written apart can wait for the
+    // peer's delayed acknowledgement on every call); a larger one follows in
+    // chunks, with progress after each.
+    const bool with_head = body.size() <= kChunkBytes;
+    if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                            with_head ? const_cast<char*>(body.data()) : WINHTTP_NO_REQUEST_DATA,
+                            with_head ? static_cast<DWORD>(body.size()) : 0, static_cast<DWORD>(body.size()), 0))
       ex.FailCall(GetLastError(), {});
     ex.request_head = QueryRawHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF | WINHTTP_QUERY_FLAG_REQUEST_HEADERS);
-    int64_t sent = 0;
+    int64_t sent = with_head ? total : 0;
+    if (with_head && total > 0 && ex.options.on_send) ex.options.on_send(total, total);
     while (sent < total) {
       const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(total - sent, kChunkBytes));
       DWORD written = 0;

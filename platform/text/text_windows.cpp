@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -74,24 +75,25 @@ String WidenStrict(UINT cp, std::string_view bytes, bool* ok) {
   return out;
 }
 
+// Bytes in one character of the code page that starts with lead (at most).
+size_t UnitLength(UINT cp, unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (cp == CP_UTF8) return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return IsDBCSLeadByteEx(cp, lead) ? 2 : 1;
+}
+
 // The code page's bytes to UTF-16; a byte sequence that is no character of it
-// becomes U+FFFD, one per byte that cannot start a character.
+// becomes U+FFFD, one per byte that cannot start a character (as on Linux).
 String Widen(UINT cp, std::string_view bytes) {
   if (bytes.empty()) return {};
-  if (cp == CP_UTF8) {
-    // The converter itself replaces invalid UTF-8 with U+FFFD.
-    int n = MultiByteToWideChar(cp, 0, bytes.data(), Len(bytes.size()), nullptr, 0);
-    String out(static_cast<size_t>(n), u'\0');
-    MultiByteToWideChar(cp, 0, bytes.data(), Len(bytes.size()), reinterpret_cast<wchar_t*>(out.data()), n);
-    return out;
-  }
   bool ok = false;
   String whole = WidenStrict(cp, bytes, &ok);
   if (ok) return whole;
   // Rare: walk character by character to find what is invalid.
   String out;
+  out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
-    size_t unit = IsDBCSLeadByteEx(cp, static_cast<BYTE>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
+    const size_t unit = std::min(UnitLength(cp, static_cast<unsigned char>(bytes[i])), bytes.size() - i);
     String piece = WidenStrict(cp, bytes.substr(i, unit), &ok);
     if (ok) {
       out += piece;
