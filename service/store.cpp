@@ -1,6 +1,8 @@
 #include "service/store.h"
 
 #include <charconv>
+#include <string>
+#include <unordered_map>
 #include <strings.h>
 
 #include "platform/base64/base64.h"
@@ -54,6 +56,10 @@ using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtCloser>;
 
 struct Store::Reader {
   SqliteDb db;
+  // Statements prepared on this connection, by their text: preparing costs more
+  // than running the small statements that come again and again. Declared
+  // after db, so they are finalized before it closes.
+  std::unordered_map<std::string, StmtPtr> statements;
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   const std::atomic<bool>* cancelled = nullptr;
   bool timed_out = false;
@@ -162,6 +168,43 @@ StmtPtr PrepareClientStatement(sqlite3* db, std::string_view sql) {
   return stmt;
 }
 
+StmtPtr PrepareLookup(sqlite3* db, std::string_view sql) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+    throw SqliteError(std::string_view(sqlite3_errmsg(db)));
+  return StmtPtr(raw);
+}
+
+constexpr size_t kMaxCachedStatements = 64;
+
+// A statement of the connection's cache, prepared on first use (a statement
+// that fails to prepare is not kept). Reset when the use ends, so no read
+// transaction outlives the call.
+class CachedStatement {
+ public:
+  CachedStatement(std::unordered_map<std::string, StmtPtr>& cache, sqlite3* db, std::string_view sql,
+                  StmtPtr (*prepare)(sqlite3*, std::string_view)) {
+    std::string key(sql);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+      StmtPtr stmt = prepare(db, sql);
+      if (cache.size() >= kMaxCachedStatements) cache.clear();
+      it = cache.emplace(std::move(key), std::move(stmt)).first;
+    }
+    stmt_ = it->second.get();
+  }
+  ~CachedStatement() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  CachedStatement(const CachedStatement&) = delete;
+  CachedStatement& operator=(const CachedStatement&) = delete;
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
 std::string ValueText(sqlite3_stmt* stmt, int column) {
   char buffer[32];
   switch (sqlite3_column_type(stmt, column)) {
@@ -192,7 +235,7 @@ std::string ValueText(sqlite3_stmt* stmt, int column) {
 
 std::string Store::QueryPacket(std::string_view sql) {
   Lease reader(clients_);
-  StmtPtr stmt = PrepareClientStatement(reader.db(), sql);
+  CachedStatement stmt(reader->statements, reader.db(), sql, &PrepareClientStatement);
   reader->Arm(limits_.statement_timeout);
   try {
     return BuildDataPacket(reader.db(), stmt.get(), limits_.max_answer_bytes);
@@ -209,7 +252,7 @@ std::string Store::QueryPacket(std::string_view sql) {
 
 std::string Store::QueryScalar(std::string_view sql) {
   Lease reader(clients_);
-  StmtPtr stmt = PrepareClientStatement(reader.db(), sql);
+  CachedStatement stmt(reader->statements, reader.db(), sql, &PrepareClientStatement);
   reader->Arm(limits_.statement_timeout);
   const int rc = sqlite3_step(stmt.get());
   if (rc == SQLITE_DONE) return {};
@@ -251,10 +294,15 @@ std::optional<std::string> Store::Color(int32_t code) {
 
 std::optional<std::string> Store::Option(std::string_view name) {
   Lease reader(lookups_);
-  SqlStatement stmt(reader.db(), "SELECT VALUE FROM HR_OPTIONS WHERE NAME = ?");
-  stmt.Bind(1, name);
-  if (!stmt.Step()) return std::nullopt;
-  return stmt.ColumnText(0);
+  CachedStatement stmt(reader->statements, reader.db(), "SELECT VALUE FROM HR_OPTIONS WHERE NAME = ?",
+                       &PrepareLookup);
+  sqlite3_bind_text(stmt.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(stmt.get());
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) throw SqliteError(std::string_view(sqlite3_errmsg(reader.db())));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+  if (!text) return std::nullopt;
+  return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt.get(), 0)));
 }
 
 void Store::Write(const std::function<void(sqlite3*)>& fn) {
