@@ -156,47 +156,52 @@ compare_windows_reports() {
       return 0
     fi
   done
-  local work
+  wine regsvr32 /s "$engine" </dev/null
+  local work status=0 compared=0
   work="$(mktemp -d)"
-  "$service" --db "$work/demo.db" --listen 127.0.0.1:0 --threads --demo >"$work/service.out" 2>"$work/service.err" &
-  local pid=$!
-  local url="" tries=0
-  while [ -z "$url" ] && [ $tries -lt 100 ]; do
-    url="$(sed -n 's/^listening on //p' "$work/service.out")"
-    [ -n "$url" ] || { sleep 0.1; tries=$((tries + 1)); }
-  done
-  local status=0
-  if [ -z "$url" ]; then
-    echo "the stand-in service did not start:" >&2
-    cat "$work/service.err" >&2
-    status=1
-  else
-    wine regsvr32 /s "$engine" </dev/null
-    local login=(--url "$url" --user demo --password demo)
-    local reads=(--note 1,1 --note 2,1 --user-string 6 --user-double 1 --user-double 2)
-    for col in 1 2 3 4; do for row in 1 2 3 4 5 6; do reads+=(--cell "$col,$row"); done; done
-    local ids
-    ids="$("$linux_host" query "${login[@]}" --csv "select RPT_ID from RPT_MANAGER" | tail -n +2 | tr -d '\r"')"
-    local compared=0
-    for id in $ids; do
-      for form in "" --zip-answers --threaded; do
-        local args=(load "${login[@]}" --report "$id" --json $form "${reads[@]}")
-        local expected actual rc_expected=0 rc_actual=0
-        expected="$("${prefix[@]}" "$linux_host" "${args[@]}" 2>/dev/null)" || rc_expected=$?
-        actual="$("${prefix[@]}" wine "$windows_host" "${args[@]}" 2>/dev/null </dev/null | tr -d '\r')" || rc_actual=$?
-        compared=$((compared + 1))
-        if [ "$expected" != "$actual" ] || [ $rc_expected -ne $rc_actual ]; then
-          echo "report $id ${form:-(base64 answers)}: hrreport.exe differs from hrreport" >&2
-          diff <(echo "$expected"; echo "exit $rc_expected") <(echo "$actual"; echo "exit $rc_actual") >&2 || true
-          status=1
-        fi
-      done
+  # Test keys only, for the ciphered answers.
+  export HR_CIPHER_KEYS=12345,54321,4660
+  local reads=(--note 1,1 --note 2,1 --user-string 6 --user-double 1 --user-double 2)
+  for col in 1 2 3 4; do for row in 1 2 3 4 5 6; do reads+=(--cell "$col,$row"); done; done
+  local answers
+  for answers in base64 cipher; do
+    "$service" --db "$work/$answers.db" --listen 127.0.0.1:0 --answers "$answers" --threads --demo \
+      >"$work/$answers.out" 2>"$work/$answers.err" &
+    local pid=$! url="" tries=0
+    while [ -z "$url" ] && [ $tries -lt 100 ]; do
+      url="$(sed -n 's/^listening on //p' "$work/$answers.out")"
+      [ -n "$url" ] || { sleep 0.1; tries=$((tries + 1)); }
     done
-    [ $compared -gt 0 ] || { echo "no demo reports to compare" >&2; status=1; }
-    [ $status -eq 0 ] && echo "hrreport.exe under Wine printed what hrreport printed: $compared report loads"
-  fi
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+    if [ -z "$url" ]; then
+      echo "the stand-in service did not start:" >&2
+      cat "$work/$answers.err" >&2
+      status=1
+    else
+      local login=(--url "$url" --user demo --password demo) forms=("" --zip-answers --threaded)
+      [ "$answers" = cipher ] && forms=(--cipher-answers)
+      local ids id form
+      ids="$("$linux_host" query "${login[@]}" ${forms[0]} --csv "select RPT_ID from RPT_MANAGER" | tail -n +2 | tr -d '\r"')"
+      for id in $ids; do
+        for form in "${forms[@]}"; do
+          local args=(load "${login[@]}" --report "$id" --json $form "${reads[@]}")
+          local expected actual rc_expected=0 rc_actual=0
+          expected="$("${prefix[@]}" "$linux_host" "${args[@]}" 2>/dev/null)" || rc_expected=$?
+          actual="$("${prefix[@]}" wine "$windows_host" "${args[@]}" 2>/dev/null </dev/null | tr -d '\r')" || rc_actual=$?
+          compared=$((compared + 1))
+          if [ "$expected" != "$actual" ] || [ $rc_expected -ne $rc_actual ]; then
+            echo "report $id, $answers answers ${form}: hrreport.exe differs from hrreport" >&2
+            diff <(echo "$expected"; echo "exit $rc_expected") <(echo "$actual"; echo "exit $rc_actual") >&2 || true
+            status=1
+          fi
+        done
+      done
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  unset HR_CIPHER_KEYS
   rm -rf "$work"
+  [ $compared -gt 0 ] || { echo "no demo reports to compare" >&2; status=1; }
+  [ $status -eq 0 ] && echo "hrreport.exe under Wine printed what hrreport printed: $compared report loads"
   return $status
 }
