@@ -130,8 +130,9 @@ run_windows_tests() {
     [ -f "$locales/zh_CN.UTF-8/LC_CTYPE" ] || { echo "cannot generate the zh_CN.UTF-8 locale" >&2; return 1; }
   fi
   mkdir -p "$WINEPREFIX"
-  wineserver -p </dev/null >/dev/null 2>&1
-  wineboot --init </dev/null >/dev/null 2>&1
+  # (A server already running for this prefix is as good.)
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  wineboot --init </dev/null >/dev/null 2>&1 || true
   local status=0
   LOCPATH="$locales" LC_CTYPE=zh_CN.UTF-8 \
     ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$(nproc)" --timeout 300 "$@" || status=$?

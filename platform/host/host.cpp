@@ -1,6 +1,8 @@
 // The current host services: one per loaded copy of this library.
 #include "platform/host/host.h"
 
+#include "platform/host/message_line.h"
+
 namespace hr {
 namespace {
 
@@ -14,6 +16,13 @@ HostServices* SetHostServices(HostServices* services) {
   HostServices* previous = &Host();
   g_current = services;
   return previous;
+}
+
+std::string MessageBoxLine(const String& text, const String& caption) {
+  std::string line = caption.empty() ? ToUtf8(text) : ToUtf8(caption) + ": " + ToUtf8(text);
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  return line;
 }
 
 void ShowMessage(const String& text) { Host().MessageBox(text, String(), MsgIcon::None); }

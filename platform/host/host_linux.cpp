@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/host/host.h"
+#include "platform/host/message_line.h"
 
 namespace hr {
 namespace {
@@ -11,10 +12,7 @@ namespace {
 class ConsoleHost final : public HostServices {
  public:
   int MessageBox(const String& text, const String& caption, MsgIcon) override {
-    std::string line = caption.empty() ? ToUtf8(text) : ToUtf8(caption) + ": " + ToUtf8(text);
-    for (char& c : line)
-      if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", MessageBoxLine(text, caption).c_str());
     return 1;
   }
   void ProcessMessages() override {}

@@ -3,6 +3,7 @@
 #undef MessageBox
 
 #include "platform/host/host.h"
+#include "platform/host/message_line.h"
 
 namespace hr {
 namespace {
@@ -34,6 +35,14 @@ const wchar_t* Wide(const String& s) { return reinterpret_cast<const wchar_t*>(s
 class WindowsHost final : public HostServices {
  public:
   int MessageBox(const String& text, const String& caption, MsgIcon icon) override {
+    // A console host (hrreport.exe, say) also gets the box as a line on its
+    // stderr, as on Linux; a windowed host has none.
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err && err != INVALID_HANDLE_VALUE && GetFileType(err) != FILE_TYPE_UNKNOWN) {
+      const std::string line = MessageBoxLine(text, caption) + "\n";
+      DWORD written = 0;
+      WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
     // Task-modal without an owner: the module has no window of its own. The
     // answer is passed on, but nothing may depend on it (it is -1 at once
     // where there is no desktop).

@@ -54,8 +54,11 @@ TEST(WindowsHost, CursorAndMessageBoxNeverBlock) {
   EXPECT_EQ(host.Cursor(), kCrSQLWait);
   host.SetCursor(kCrDefault);
   EXPECT_EQ(host.Cursor(), kCrDefault);
-  // Without a desktop the box answers at once; nothing may wait on it.
-  host.MessageBox(u"报表 ERROR010: test", u"", MsgIcon::Error);
+  // Without a desktop the box answers at once; nothing may wait on it. A
+  // console program also gets it as a line on stderr.
+  ::testing::internal::CaptureStderr();
+  host.MessageBox(u"报表 ERROR010:\r\ntest", u"HR", MsgIcon::Error);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "HR: 报表 ERROR010:  test\n");
 }
 
 }  // namespace
