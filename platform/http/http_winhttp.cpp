@@ -34,19 +34,6 @@ std::string Narrow(const wchar_t* text, size_t length) {
   return ToUtf8(StringView(reinterpret_cast<const char16_t*>(text), length));
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x | 0x20) == (y | 0x20);
-         });
-}
-
 // WinHTTP's error codes in words; the system's own text for the others.
 std::string ErrorText(DWORD err) {
   switch (err) {
@@ -69,7 +56,7 @@ std::string ErrorText(DWORD err) {
   DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_FROM_HMODULE |
                                FORMAT_MESSAGE_IGNORE_INSERTS,
                            GetModuleHandleW(L"winhttp.dll"), err, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = n ? std::string(TrimBlanks(Narrow(buffer, n))) : "WinHTTP error";
+  std::string text = n ? std::string(TrimHeaderBlanks(Narrow(buffer, n))) : "WinHTTP error";
   if (buffer) LocalFree(buffer);
   return text + " (" + std::to_string(err) + ")";
 }
@@ -289,19 +276,19 @@ class WinHttpTransport final : public HttpTransport {
     bool status_line = true;
     while (!head.empty()) {
       const size_t end = head.find('\n');
-      const std::string_view line = TrimBlanks(head.substr(0, end));
+      const std::string_view line = TrimHeaderBlanks(head.substr(0, end));
       head = end == std::string_view::npos ? std::string_view() : head.substr(end + 1);
       if (status_line) {
         status_line = false;
         const size_t sp = line.find(' ');
         const size_t sp2 = sp == line.npos ? sp : line.find(' ', sp + 1);
-        if (sp2 != line.npos) ex.response.reason = std::string(TrimBlanks(line.substr(sp2 + 1)));
+        if (sp2 != line.npos) ex.response.reason = std::string(TrimHeaderBlanks(line.substr(sp2 + 1)));
         continue;
       }
       const size_t colon = line.find(':');
       if (colon == line.npos) continue;
       ex.response.headers.push_back(
-          {std::string(TrimBlanks(line.substr(0, colon))), std::string(TrimBlanks(line.substr(colon + 1)))});
+          {std::string(TrimHeaderBlanks(line.substr(0, colon))), std::string(TrimHeaderBlanks(line.substr(colon + 1)))});
     }
     DWORD status = 0, size = sizeof status;
     WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
