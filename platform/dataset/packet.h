@@ -49,7 +49,10 @@ struct Packet {
 
 // Parses bytes (moved in, parsed where they lie) as a data packet. The encoding
 // comes from the packet unless utf8 says the bytes are UTF-8 whatever they
-// declare. Raises hr::Exception with what was wrong and where.
-Packet LoadPacket(std::string bytes, bool utf8 = false);
+// declare. The rows are parsed in pieces of about piece_bytes each (the
+// default suits any packet; tests cut smaller ones). Raises hr::Exception with
+// what was wrong and where.
+inline constexpr size_t kRowPieceBytes = 16 << 10;
+Packet LoadPacket(std::string bytes, bool utf8 = false, size_t piece_bytes = kRowPieceBytes);
 
 }  // namespace hr::packet

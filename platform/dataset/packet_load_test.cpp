@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dataset/client_dataset.h"
+#include "platform/dataset/packet.h"
 #include "platform/dataset/packet_fixture.h"
 #include "platform/failure/failure.h"
 
@@ -215,6 +216,81 @@ TEST(PacketLoad, ByteOrderMarksAndDecodedText) {
   // A byte-order mark outranks the declaration.
   ds.LoadFromPacket("\xEF\xBB\xBF" + body);
   EXPECT_EQ(ds.Fields(0).AsString(), u"中");
+}
+
+// Every cell of a loaded packet as text, row by row: what a load must get
+// right however it parsed the rows.
+std::string Cells(const packet::Packet& p) {
+  std::string out;
+  for (size_t r = 0; r < p.row_count; ++r) {
+    for (size_t f = 0; f < p.fields.size(); ++f) {
+      const packet::Column& c = p.columns[f];
+      const packet::ValueKind kind = p.fields[f].kind;
+      if (!c.present[r]) out += "-";
+      else if (kind == packet::ValueKind::kText || kind == packet::ValueKind::kDecimal || kind == packet::ValueKind::kBlob)
+        out += "'" + std::string(p.TextAt(c.cells[r])) + "'";
+      else out += std::to_string(c.cells[r]);
+      out += ",";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+TEST(PacketLoad, RowsReadInPiecesAsInOneDocument) {
+  const std::string fields = R"(<FIELD attrname="N" fieldtype="i4"/><FIELD attrname="S" fieldtype="string"/>)"
+                             R"(<FIELD attrname="B" fieldtype="bin.hex"/>)";
+  std::string many;
+  for (int i = 0; i < 300; ++i)
+    many += "<ROW N=\"" + std::to_string(i) + "\" S=\"x&amp;" + std::string(static_cast<size_t>(i % 17), 'y') +
+            "\"" + (i % 3 ? " B=\"QUJD\"" : "") + "/>" + (i % 5 ? "" : "\r\n  ");
+  const std::string packets[] = {
+      std::string(kAllTypes),
+      std::string(testing::kReportPacket),
+      MakePacket(fields, many),
+      // Markup that may hold a "<" where a piece could end, and rows with
+      // children, text and a raw ">" in a value.
+      MakePacket(fields, R"(<ROW N="1"/><!-- <ROW N="9"/> --><ROW N="2" S="a>b"/>)"
+                         R"(<![CDATA[ <ROW N="8"/> ]]><?pi <ROW N="7"/> ?><ROW N="3"><X><ROW N="6"/></X></ROW>text)"
+                         R"(<ROW S="&lt;ROW N=&quot;5&quot;/&gt;" N="4"/>)"),
+      MakePacket(fields, "\n  <ROW N=\"1\"/>\n"),
+  };
+  std::string spaced = packets[4];
+  spaced.replace(spaced.rfind("</ROWDATA>"), std::string::npos, "</ROWDATA >\n</DATAPACKET\t>\r\n");
+  for (const std::string& text : {packets[0], packets[1], packets[2], packets[3], spaced}) {
+    // A comment after the packet does not fit the shape that is read in
+    // pieces, so the whole document is parsed.
+    const std::string whole = Cells(packet::LoadPacket(text + "<!---->"));
+    EXPECT_NE(whole, "");
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{100}, packet::kRowPieceBytes})
+      EXPECT_EQ(Cells(packet::LoadPacket(text, false, piece)), whole) << "pieces of " << piece << ":\n" << text;
+  }
+}
+
+TEST(PacketLoad, RowsInPiecesAreRefusedAsInOneDocument) {
+  const std::string i4 = R"(<FIELD attrname="A" fieldtype="i4"/>)";
+  struct Case {
+    std::string rows;
+    const char* message;
+  } cases[] = {
+      {R"(<ROW A="1"/><ROW A="2"/><ROW A="x"/>)", "Row 3, field 'A': 'x' is not a valid i4 value"},
+      {R"(<ROW A="1"/><ROW A="2"/><ROW B="3"/>)", "Row 3: attribute 'B' is not a declared field"},
+      {R"(<ROW A="1"/><ROW A="2"/><RECORD/>)", "Unexpected element 'RECORD' in ROWDATA"},
+      {R"(<ROW A="1"/><ROW A="2"/><!DOCTYPE x>)", "DOCTYPE"},
+      {R"(<ROW A="1"/><ROW A="2)", "Malformed data packet"},
+      {R"(<ROW A="1"/><ROW A="2"></ROWDATA><ROWDATA><ROW A="3"/>)", "Malformed data packet"},
+      {R"(<ROW A="1"/><!-- <ROW A="2"/>)", "Malformed data packet"},
+  };
+  for (const Case& c : cases) {
+    for (size_t piece : {size_t{1}, packet::kRowPieceBytes}) {
+      try {
+        packet::LoadPacket(MakePacket(i4, c.rows), false, piece);
+        ADD_FAILURE() << "loaded: " << c.rows;
+      } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\n  wanted: " << c.message;
+      }
+    }
+  }
 }
 
 TEST(PacketLoad, BadPacketsAreRefusedWithWhatAndWhere) {

@@ -11,147 +11,151 @@
 namespace hr::packet {
 namespace {
 
-class RowReader {
- public:
-  explicit RowReader(Packet& packet) : packet_(packet) {
-    for (size_t i = 0; i < packet.fields.size(); ++i) by_name_.emplace(packet.fields[i].attr_name, i);
-  }
+std::string RowText(size_t row) { return "Row " + std::to_string(row + 1); }
 
-  void Read(pugi::xml_node rowdata) {
-    size_t rows = 0;
-    for (pugi::xml_node row = rowdata.first_child(); row; row = row.next_sibling())
-      if (row.type() == pugi::node_element) ++rows;
-    packet_.columns.resize(packet_.fields.size());
-    for (Column& c : packet_.columns) {
-      c.cells.resize(rows);
-      c.present.assign(rows, false);
-    }
-    size_t index = 0;
-    for (pugi::xml_node row = rowdata.first_child(); row; row = row.next_sibling()) {
-      if (row.type() != pugi::node_element) continue;
-      if (std::strcmp(row.name(), "ROW") != 0)
-        throw Exception("Unexpected element '" + Excerpt(row.name()) + "' in ROWDATA");
-      ReadRow(row, index++);
-    }
-    packet_.row_count = rows;
-  }
+[[noreturn]] void Fail(const FieldDesc& f, size_t row, const std::string& what) {
+  throw Exception(RowText(row) + ", field '" + ToUtf8(f.name) + "': " + what);
+}
 
- private:
-  void ReadRow(pugi::xml_node row, size_t index) {
-    // Writers put the attributes in field order, so the next field is tried first.
-    size_t next = 0;
-    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-      const char* name = a.name();
-      size_t field;
-      if (next < packet_.fields.size() && std::strcmp(packet_.fields[next].attr_name.c_str(), name) == 0) {
-        field = next;
-      } else if (auto it = by_name_.find(name); it != by_name_.end()) {
-        field = it->second;
-      } else if (std::strcmp(name, "RowState") == 0) {
-        continue;
-      } else {
-        throw Exception(RowText(index) + ": attribute '" + Excerpt(name) + "' is not a declared field");
-      }
-      Store(field, index, a.value());
-      next = field + 1;
-    }
-  }
-
-  void Store(size_t field, size_t row, const char* value) {
-    const FieldDesc& f = packet_.fields[field];
-    Column& column = packet_.columns[field];
-    if (column.present[row]) Fail(f, row, "given twice");
-    column.present[row] = true;
-    uint64_t& cell = column.cells[row];
-    if (f.kind == ValueKind::kText) {
-      cell = OffsetOf(value);
-      return;
-    }
-    const std::string_view text(value);
-    switch (f.kind) {
-      case ValueKind::kInteger: {
-        int64_t v;
-        switch (ParseInteger(text, f.min, f.max, v)) {
-          case ParseResult::kOk: break;
-          case ParseResult::kOutOfRange: Fail(f, row, Excerpt(text) + " is out of range for " + f.type_name);
-          case ParseResult::kInvalid: Invalid(f, row, text);
-        }
-        cell = static_cast<uint64_t>(v);
-        break;
-      }
-      case ValueKind::kFloat: {
-        double v;
-        switch (ParseFloat(text, v)) {
-          case ParseResult::kOk: break;
-          case ParseResult::kOutOfRange: Fail(f, row, Excerpt(text) + " is out of range for " + f.type_name);
-          case ParseResult::kInvalid: Invalid(f, row, text);
-        }
-        cell = std::bit_cast<uint64_t>(v);
-        break;
-      }
-      case ValueKind::kBoolean: {
-        bool v;
-        if (!ParseBoolean(text, v)) Invalid(f, row, text);
-        cell = v;
-        break;
-      }
-      case ValueKind::kDecimal:
-        if (!IsDecimal(text)) Invalid(f, row, text);
-        cell = OffsetOf(value);
-        break;
-      case ValueKind::kDate:
-      case ValueKind::kTime:
-      case ValueKind::kDateTime: {
-        int64_t ms;
-        const bool ok = f.kind == ValueKind::kDate   ? ParseDate(text, ms)
-                        : f.kind == ValueKind::kTime ? ParseTime(text, ms)
-                                                     : ParseDateTime(text, ms);
-        if (!ok) Invalid(f, row, text);
-        cell = static_cast<uint64_t>(ms);
-        break;
-      }
-      case ValueKind::kBlob: {
-        size_t bad;
-        if (!IsBase64(text, bad))
-          Fail(f, row, bad < text.size() ? "invalid base64 data at character " + std::to_string(bad + 1)
-                                         : std::string("base64 data ends in the middle of a byte"));
-        cell = OffsetOf(value);
-        break;
-      }
-      case ValueKind::kText:
-        break;
-    }
-  }
-
-  // Values of an in-place parse lie in the buffer; an empty one may be any
-  // empty text, and the buffer's own terminating NUL stands for it.
-  uint64_t OffsetOf(const char* value) const {
-    const char* begin = packet_.buffer.data();
-    if (value >= begin && value <= begin + packet_.buffer.size()) return static_cast<uint64_t>(value - begin);
-    if (*value == '\0') return packet_.buffer.size();
-    throw Exception(std::string_view("Data packet value outside the packet buffer"));
-  }
-
-  static std::string RowText(size_t row) { return "Row " + std::to_string(row + 1); }
-
-  [[noreturn]] static void Fail(const FieldDesc& f, size_t row, const std::string& what) {
-    throw Exception(RowText(row) + ", field '" + ToUtf8(f.name) + "': " + what);
-  }
-
-  [[noreturn]] static void Invalid(const FieldDesc& f, size_t row, std::string_view text) {
-    const char* form = f.kind == ValueKind::kDate       ? " (yyyymmdd)"
-                       : f.kind == ValueKind::kTime     ? " (hh:nn:ss or hh:nn:ssmmm)"
-                       : f.kind == ValueKind::kDateTime ? " (yyyymmddThh:nn:ss or yyyymmddThh:nn:ssmmm)"
-                                                        : "";
-    Fail(f, row, "'" + Excerpt(text) + "' is not a valid " + f.type_name + " value" + form);
-  }
-
-  Packet& packet_;
-  std::unordered_map<std::string_view, size_t> by_name_;
-};
+[[noreturn]] void Invalid(const FieldDesc& f, size_t row, std::string_view text) {
+  const char* form = f.kind == ValueKind::kDate       ? " (yyyymmdd)"
+                     : f.kind == ValueKind::kTime     ? " (hh:nn:ss or hh:nn:ssmmm)"
+                     : f.kind == ValueKind::kDateTime ? " (yyyymmddThh:nn:ss or yyyymmddThh:nn:ssmmm)"
+                                                      : "";
+  Fail(f, row, "'" + Excerpt(text) + "' is not a valid " + f.type_name + " value" + form);
+}
 
 }  // namespace
 
-void ReadRows(pugi::xml_node rowdata, Packet& packet) { RowReader(packet).Read(rowdata); }
+RowReader::RowReader(Packet& packet) : packet_(packet) {
+  for (size_t i = 0; i < packet.fields.size(); ++i) by_name_.emplace(packet.fields[i].attr_name, i);
+  packet_.columns.resize(packet_.fields.size());
+  packet_.row_count = 0;
+}
+
+void RowReader::Reserve(size_t rows) {
+  for (Column& c : packet_.columns) {
+    c.cells.reserve(rows);
+    c.present.reserve(rows);
+  }
+}
+
+void RowReader::Read(pugi::xml_node first) {
+  size_t rows = 0;
+  for (pugi::xml_node n = first; n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element) ++rows;
+    else if (n.type() == pugi::node_doctype)
+      throw Exception(std::string_view("Data packets with a DOCTYPE (DTD or entity declarations) are not accepted"));
+  }
+  size_t index = packet_.row_count;
+  for (Column& c : packet_.columns) {
+    c.cells.resize(index + rows);
+    c.present.resize(index + rows, false);
+  }
+  for (pugi::xml_node row = first; row; row = row.next_sibling()) {
+    if (row.type() != pugi::node_element) continue;
+    if (std::strcmp(row.name(), "ROW") != 0)
+      throw Exception("Unexpected element '" + Excerpt(row.name()) + "' in ROWDATA");
+    ReadRow(row, index++);
+    packet_.row_count = index;
+  }
+}
+
+void RowReader::ReadRow(pugi::xml_node row, size_t index) {
+  // Writers put the attributes in field order, so the next field is tried first.
+  size_t next = 0;
+  for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    size_t field;
+    if (next < packet_.fields.size() && std::strcmp(packet_.fields[next].attr_name.c_str(), name) == 0) {
+      field = next;
+    } else if (auto it = by_name_.find(name); it != by_name_.end()) {
+      field = it->second;
+    } else if (std::strcmp(name, "RowState") == 0) {
+      continue;
+    } else {
+      throw Exception(RowText(index) + ": attribute '" + Excerpt(name) + "' is not a declared field");
+    }
+    Store(field, index, a.value());
+    next = field + 1;
+  }
+}
+
+void RowReader::Store(size_t field, size_t row, const char* value) {
+  const FieldDesc& f = packet_.fields[field];
+  Column& column = packet_.columns[field];
+  if (column.present[row]) Fail(f, row, "given twice");
+  column.present[row] = true;
+  uint64_t& cell = column.cells[row];
+  if (f.kind == ValueKind::kText) {
+    cell = OffsetOf(value);
+    return;
+  }
+  const std::string_view text(value);
+  switch (f.kind) {
+    case ValueKind::kInteger: {
+      int64_t v;
+      switch (ParseInteger(text, f.min, f.max, v)) {
+        case ParseResult::kOk: break;
+        case ParseResult::kOutOfRange: Fail(f, row, Excerpt(text) + " is out of range for " + f.type_name);
+        case ParseResult::kInvalid: Invalid(f, row, text);
+      }
+      cell = static_cast<uint64_t>(v);
+      break;
+    }
+    case ValueKind::kFloat: {
+      double v;
+      switch (ParseFloat(text, v)) {
+        case ParseResult::kOk: break;
+        case ParseResult::kOutOfRange: Fail(f, row, Excerpt(text) + " is out of range for " + f.type_name);
+        case ParseResult::kInvalid: Invalid(f, row, text);
+      }
+      cell = std::bit_cast<uint64_t>(v);
+      break;
+    }
+    case ValueKind::kBoolean: {
+      bool v;
+      if (!ParseBoolean(text, v)) Invalid(f, row, text);
+      cell = v;
+      break;
+    }
+    case ValueKind::kDecimal:
+      if (!IsDecimal(text)) Invalid(f, row, text);
+      cell = OffsetOf(value);
+      break;
+    case ValueKind::kDate:
+    case ValueKind::kTime:
+    case ValueKind::kDateTime: {
+      int64_t ms;
+      const bool ok = f.kind == ValueKind::kDate   ? ParseDate(text, ms)
+                      : f.kind == ValueKind::kTime ? ParseTime(text, ms)
+                                                   : ParseDateTime(text, ms);
+      if (!ok) Invalid(f, row, text);
+      cell = static_cast<uint64_t>(ms);
+      break;
+    }
+    case ValueKind::kBlob: {
+      size_t bad;
+      if (!IsBase64(text, bad))
+        Fail(f, row, bad < text.size() ? "invalid base64 data at character " + std::to_string(bad + 1)
+                                       : std::string("base64 data ends in the middle of a byte"));
+      cell = OffsetOf(value);
+      break;
+    }
+    case ValueKind::kText:
+      break;
+  }
+}
+
+// Values of an in-place parse lie in the buffer; an empty one may be any
+// empty text, and the buffer's own terminating NUL stands for it.
+uint64_t RowReader::OffsetOf(const char* value) const {
+  const char* begin = packet_.buffer.data();
+  if (value >= begin && value <= begin + packet_.buffer.size()) return static_cast<uint64_t>(value - begin);
+  if (*value == '\0') return packet_.buffer.size();
+  throw Exception(std::string_view("Data packet value outside the packet buffer"));
+}
+
+void ReadRows(pugi::xml_node rowdata, Packet& packet) { RowReader(packet).Read(rowdata.first_child()); }
 
 }  // namespace hr::packet
