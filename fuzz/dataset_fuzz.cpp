@@ -5,6 +5,8 @@
 
 #include "fuzz/fuzz_input.h"
 #include "platform/dataset/client_dataset.h"
+#include "platform/dataset/packet.h"
+#include "platform/dataset/packet_fixture.h"
 #include "platform/failure/failure.h"
 
 namespace {
@@ -45,6 +47,27 @@ void LoadAndRead(Load load) {
   HR_FUZZ_CHECK(records == kReadRecords || records == ds.RecordCount());
 }
 
+// Rows read in pieces of a byte and on three threads give what one parse of
+// the whole document gives (a comment after the packet makes the loader parse
+// it whole). Refusing more is allowed: a value holding a raw "<" is not
+// well-formed, and a cut may fall into it.
+void CompareWaysToRead(std::string_view bytes) {
+  if (bytes.find('\0') != bytes.npos || bytes.starts_with("\xFF") || bytes.starts_with("\xFE")) return;
+  std::string cells;
+  try {
+    cells = testing::Cells(packet::LoadPacket(std::string(bytes), false, {1, 1, 3}));
+  } catch (const Exception&) {
+    return;
+  }
+  std::string whole;
+  try {
+    whole = testing::Cells(packet::LoadPacket(std::string(bytes) + "<!---->"));
+  } catch (const Exception&) {
+    HR_FUZZ_CHECK(!"read in pieces, refused whole");
+  }
+  HR_FUZZ_CHECK(cells == whole);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -52,5 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadAndRead([&](TClientDataSet& ds) { ds.LoadFromPacket(std::string(bytes)); });
   // The same packet once its text has been decoded.
   LoadAndRead([&](TClientDataSet& ds) { ds.LoadFromPacketText(FromUtf8(bytes)); });
+  CompareWaysToRead(bytes);
   return 0;
 }

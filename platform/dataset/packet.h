@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dataset/field_type.h"
@@ -31,11 +33,29 @@ struct FieldDesc {
   bool required = false;
 };
 
+// Leaves the elements a resize adds without a value uninitialised, so that a
+// column sized for rows about to be copied in is not cleared first.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <class U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
+    else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 struct Column {
   // Per row: an int64 or double (bit for bit), or the offset of the text in
   // Packet::buffer. Meaningless where present is false (a null value).
-  std::vector<uint64_t> cells;
-  std::vector<uint8_t> present;
+  std::vector<uint64_t, UninitializedAllocator<uint64_t>> cells;
+  std::vector<uint8_t, UninitializedAllocator<uint8_t>> present;
 };
 
 struct Packet {
@@ -47,12 +67,17 @@ struct Packet {
   std::string_view TextAt(uint64_t offset) const { return std::string_view(buffer.data() + offset); }
 };
 
+// How the rows are read. The defaults suit any packet; tests cut the rows
+// smaller to see every way of reading them.
+struct LoadOptions {
+  size_t piece_bytes = 16 << 10;    // rows are parsed in pieces of about this size
+  size_t segment_bytes = 2 << 20;   // and on several threads once each gets this much
+  unsigned threads = 0;             // at most this many threads; 0: one per processor, up to 8
+};
+
 // Parses bytes (moved in, parsed where they lie) as a data packet. The encoding
 // comes from the packet unless utf8 says the bytes are UTF-8 whatever they
-// declare. The rows are parsed in pieces of about piece_bytes each (the
-// default suits any packet; tests cut smaller ones). Raises hr::Exception with
-// what was wrong and where.
-inline constexpr size_t kRowPieceBytes = 16 << 10;
-Packet LoadPacket(std::string bytes, bool utf8 = false, size_t piece_bytes = kRowPieceBytes);
+// declare. Raises hr::Exception with what was wrong and where.
+Packet LoadPacket(std::string bytes, bool utf8 = false, const LoadOptions& options = {});
 
 }  // namespace hr::packet

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dataset/packet.h"
+
 namespace hr::testing {
 
 inline constexpr std::string_view kDeclaration = R"(<?xml version="1.0" standalone="yes"?>)";
@@ -32,6 +34,25 @@ inline constexpr std::string_view kReportPacket =
     R"(</FIELDS><PARAMS CHANGE_LOG="1 0 4" LCID="2052"/></METADATA><ROWDATA>)"
     R"(<ROW RowState="4" RPT_ID="7" RPT_NAME="  Monthly &#x6708;&#x62A5; " CLL_FILE="Q0VM&#13;&#10;TAAB/v8=" RPT_TYPE="1"/>)"
     "</ROWDATA></DATAPACKET>\r\n";
+// Every cell of a loaded packet as text, row by row: what a load must get
+// right however it parsed the rows.
+inline std::string Cells(const packet::Packet& p) {
+  std::string out;
+  for (size_t r = 0; r < p.row_count; ++r) {
+    for (size_t f = 0; f < p.fields.size(); ++f) {
+      const packet::Column& c = p.columns[f];
+      const packet::ValueKind kind = p.fields[f].kind;
+      if (!c.present[r]) out += "-";
+      else if (kind == packet::ValueKind::kText || kind == packet::ValueKind::kDecimal || kind == packet::ValueKind::kBlob)
+        out.append("'").append(p.TextAt(c.cells[r])).append("'");
+      else out += std::to_string(c.cells[r]);
+      out += ",";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
 inline constexpr std::string_view kReportTemplate("CELL\0\x01\xFE\xFF", 8);
 
 }  // namespace hr::testing

@@ -218,24 +218,12 @@ TEST(PacketLoad, ByteOrderMarksAndDecodedText) {
   EXPECT_EQ(ds.Fields(0).AsString(), u"中");
 }
 
-// Every cell of a loaded packet as text, row by row: what a load must get
-// right however it parsed the rows.
-std::string Cells(const packet::Packet& p) {
-  std::string out;
-  for (size_t r = 0; r < p.row_count; ++r) {
-    for (size_t f = 0; f < p.fields.size(); ++f) {
-      const packet::Column& c = p.columns[f];
-      const packet::ValueKind kind = p.fields[f].kind;
-      if (!c.present[r]) out += "-";
-      else if (kind == packet::ValueKind::kText || kind == packet::ValueKind::kDecimal || kind == packet::ValueKind::kBlob)
-        out += "'" + std::string(p.TextAt(c.cells[r])) + "'";
-      else out += std::to_string(c.cells[r]);
-      out += ",";
-    }
-    out += "\n";
-  }
-  return out;
-}
+// Rows in pieces of one row, of a few rows and of the usual size; on one
+// thread and on several with segments of a few rows.
+const packet::LoadOptions kWaysToRead[] = {
+    {1, size_t{1} << 40, 1}, {7, size_t{1} << 40, 1}, {100, size_t{1} << 40, 1}, {},
+    {1, 1, 3}, {50, 20, 4}, {100, 300, 8},
+};
 
 TEST(PacketLoad, RowsReadInPiecesAsInOneDocument) {
   const std::string fields = R"(<FIELD attrname="N" fieldtype="i4"/><FIELD attrname="S" fieldtype="string"/>)"
@@ -260,10 +248,11 @@ TEST(PacketLoad, RowsReadInPiecesAsInOneDocument) {
   for (const std::string& text : {packets[0], packets[1], packets[2], packets[3], spaced}) {
     // A comment after the packet does not fit the shape that is read in
     // pieces, so the whole document is parsed.
-    const std::string whole = Cells(packet::LoadPacket(text + "<!---->"));
+    const std::string whole = testing::Cells(packet::LoadPacket(text + "<!---->"));
     EXPECT_NE(whole, "");
-    for (size_t piece : {size_t{1}, size_t{7}, size_t{100}, packet::kRowPieceBytes})
-      EXPECT_EQ(Cells(packet::LoadPacket(text, false, piece)), whole) << "pieces of " << piece << ":\n" << text;
+    for (const packet::LoadOptions& o : kWaysToRead)
+      EXPECT_EQ(testing::Cells(packet::LoadPacket(text, false, o)), whole)
+          << "pieces of " << o.piece_bytes << ", segments of " << o.segment_bytes << ":\n" << text;
   }
 }
 
@@ -282,9 +271,9 @@ TEST(PacketLoad, RowsInPiecesAreRefusedAsInOneDocument) {
       {R"(<ROW A="1"/><!-- <ROW A="2"/>)", "Malformed data packet"},
   };
   for (const Case& c : cases) {
-    for (size_t piece : {size_t{1}, packet::kRowPieceBytes}) {
+    for (const packet::LoadOptions& o : kWaysToRead) {
       try {
-        packet::LoadPacket(MakePacket(i4, c.rows), false, piece);
+        packet::LoadPacket(MakePacket(i4, c.rows), false, o);
         ADD_FAILURE() << "loaded: " << c.rows;
       } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\n  wanted: " << c.message;

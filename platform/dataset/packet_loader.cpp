@@ -4,12 +4,10 @@
 // A large packet is nearly all ROWDATA. Parsed as one document, its rows
 // become a node tree about twice the packet's size that is written once, read
 // once and thrown away, and the fresh memory under it costs more than the
-// parse. So the frame (everything but the rows) is parsed on its own, and the
-// rows in pieces of a few kilobytes, each into the same small document that
-// stays in the cache. The values are still parsed where they lie in the
-// buffer. Whatever does not fit that shape goes through the parse of the whole
-// document, so both ways accept and refuse the same packets.
-#include <cstring>
+// parse. So the frame (everything but the rows) is parsed on its own and the
+// rows in pieces (packet_pieces.cpp); the values are still parsed where they
+// lie in the buffer. A packet that does not have the usual shape goes through
+// the parse of the whole document.
 #include <optional>
 #include <string>
 
@@ -20,16 +18,6 @@
 
 namespace hr::packet {
 namespace {
-
-// What a packet needs: attribute values with their character references and
-// white-space rules. A DOCTYPE is parsed only so that it can be refused.
-constexpr unsigned kParseOptions =
-    pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_doctype;
-
-[[noreturn]] void Malformed(const pugi::xml_parse_result& parsed, size_t base) {
-  throw Exception(std::string("Malformed data packet: ") + parsed.description() + " at offset " +
-                  std::to_string(base + static_cast<size_t>(parsed.offset)));
-}
 
 pugi::xml_node DocumentElement(const pugi::xml_document& doc) {
   pugi::xml_node root;
@@ -59,9 +47,16 @@ void LoadWhole(Packet& packet) {
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed =
       doc.load_buffer_inplace(packet.buffer.data(), packet.buffer.size(), kParseOptions, pugi::encoding_utf8);
-  if (!parsed) Malformed(parsed, 0);
+  if (!parsed) RaiseMalformed(parsed, 0);
   packet.fields = ReadFields(FieldsOf(doc));
-  ReadRows(DocumentElement(doc).child("ROWDATA"), packet);
+  RowRun run;
+  try {
+    RowReader(packet, run).Read(DocumentElement(doc).child("ROWDATA").first_child());
+  } catch (const RowError& e) {
+    RaiseRowError(e, 0);
+  }
+  packet.columns = std::move(run.columns);
+  packet.row_count = run.count;
 }
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -99,44 +94,9 @@ std::optional<RowSpan> FindRows(std::string_view text) {
   return RowSpan{open + 1, gt + 1, close};
 }
 
-// Reads the rows of span piece by piece. Pieces end before a "<"; one that
-// does not parse on its own (it may end inside a comment or a CDATA section)
-// is put back as it was and parsed with everything after it in one.
-void ReadRowPieces(Packet& packet, const RowSpan& span, size_t piece_bytes) {
-  RowReader rows(packet);
-  char* const data = packet.buffer.data();
-  pugi::xml_document piece;
-  std::string original;
-  for (size_t at = span.begin; at < span.end;) {
-    size_t end = span.end;
-    if (span.end - at > piece_bytes) {
-      const void* next = std::memchr(data + at + piece_bytes, '<', span.end - at - piece_bytes);
-      if (next) end = static_cast<size_t>(static_cast<const char*>(next) - data);
-    }
-    original.assign(data + at, end - at);
-    constexpr unsigned kPiece = kParseOptions | pugi::parse_fragment;
-    pugi::xml_parse_result parsed = piece.load_buffer_inplace(data + at, end - at, kPiece, pugi::encoding_utf8);
-    if (!parsed && end != span.end) {
-      std::memcpy(data + at, original.data(), original.size());
-      end = span.end;
-      parsed = piece.load_buffer_inplace(data + at, end - at, kPiece, pugi::encoding_utf8);
-    }
-    if (!parsed) Malformed(parsed, at);
-    const bool first = at == span.begin;
-    rows.Read(piece.first_child());
-    if (first && end != span.end) {
-      // The first piece tells how long a row is.
-      const double per_byte = static_cast<double>(rows.Rows()) / static_cast<double>(end - at);
-      const auto estimate = static_cast<size_t>(per_byte * static_cast<double>(span.end - span.begin) * 1.05);
-      rows.Reserve(estimate + 16);
-    }
-    at = end;
-  }
-}
-
 // The fast way, when the packet has the usual shape; false when it has not
 // and nothing was read.
-bool LoadInPieces(Packet& packet, size_t piece_bytes) {
+bool LoadInPieces(Packet& packet, const LoadOptions& options) {
   const std::optional<RowSpan> span = FindRows(packet.buffer);
   if (!span) return false;
   std::string frame = packet.buffer.substr(0, span->begin);
@@ -154,20 +114,25 @@ bool LoadInPieces(Packet& packet, size_t piece_bytes) {
       rowdata.offset_debug() != static_cast<ptrdiff_t>(span->name))
     return false;
   packet.fields = ReadFields(FieldsOf(doc));
-  ReadRowPieces(packet, *span, piece_bytes);
+  ReadRowPieces(packet, span->begin, span->end, options);
   return true;
 }
 
 }  // namespace
 
-Packet LoadPacket(std::string bytes, bool utf8, size_t piece_bytes) {
+void RaiseMalformed(const pugi::xml_parse_result& parsed, size_t base) {
+  throw Exception(std::string("Malformed data packet: ") + parsed.description() + " at offset " +
+                  std::to_string(base + static_cast<size_t>(parsed.offset)));
+}
+
+Packet LoadPacket(std::string bytes, bool utf8, const LoadOptions& options) {
   if (!utf8) {
     const std::string encoding = PacketEncoding(bytes);
     if (!IsUtf8Name(encoding)) ConvertToUtf8(bytes, encoding);
   }
   Packet packet;
   packet.buffer = std::move(bytes);
-  if (!LoadInPieces(packet, piece_bytes)) LoadWhole(packet);
+  if (!LoadInPieces(packet, options)) LoadWhole(packet);
   return packet;
 }
 

@@ -1,4 +1,5 @@
-// The two halves of reading a parsed packet, used by LoadPacket.
+// The halves of reading a parsed packet, used by LoadPacket: the field
+// descriptions, and the rows in runs that may be read side by side.
 #pragma once
 
 #include <pugixml.hpp>
@@ -11,34 +12,61 @@
 
 namespace hr::packet {
 
+// What a packet needs: attribute values with their character references and
+// white-space rules. A DOCTYPE is parsed only so that it can be refused.
+constexpr unsigned kParseOptions =
+    pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_doctype;
+
+// "Malformed data packet: " with what the parse found and where, base being
+// the offset in the packet of the text that was parsed.
+[[noreturn]] void RaiseMalformed(const pugi::xml_parse_result& parsed, size_t base);
+
 // The FIELD descriptions of METADATA/FIELDS.
 std::vector<FieldDesc> ReadFields(pugi::xml_node fields);
 
-// Fills packet.columns and packet.row_count from ROW elements that come in
-// runs of sibling nodes: the children of ROWDATA, or the top-level nodes of
-// each piece of ROWDATA parsed on its own. packet.fields is read already and
-// the attribute values lie in packet.buffer.
+// Rows read one after another, column by column.
+struct RowRun {
+  std::vector<Column> columns;  // one per field
+  size_t count = 0;
+};
+
+// A row that cannot be taken: its index in the run that read it and what is
+// wrong. Raised by RowReader; the load turns it into its message once it
+// knows how many rows came before the run.
+struct RowError {
+  size_t row;
+  std::string what;  // after "Row N"
+};
+[[noreturn]] void RaiseRowError(const RowError& error, size_t rows_before);
+
+// Fills a run from ROW elements that come in runs of sibling nodes: the
+// children of ROWDATA, or the top-level nodes of each piece of ROWDATA parsed
+// on its own. The attribute values lie in packet.buffer, whose fields are read
+// already; packet is only read, so readers of different runs may work at once.
 class RowReader {
  public:
-  explicit RowReader(Packet& packet);
+  RowReader(const Packet& packet, RowRun& run);
 
   // Room for rows rows in all, so that the columns grow once.
   void Reserve(size_t rows);
   // Reads the ROW elements among first and the siblings after it; text
   // between them is not looked at.
   void Read(pugi::xml_node first);
-  size_t Rows() const { return packet_.row_count; }
+  size_t Rows() const { return run_.count; }
 
  private:
   void ReadRow(pugi::xml_node row, size_t index);
   void Store(size_t field, size_t row, const char* value);
   uint64_t OffsetOf(const char* value) const;
 
-  Packet& packet_;
+  const Packet& packet_;
+  RowRun& run_;
   std::unordered_map<std::string_view, size_t> by_name_;
 };
 
-// All the rows of rowdata (an empty node gives no rows).
-void ReadRows(pugi::xml_node rowdata, Packet& packet);
+// The rows of [begin, end) in packet.buffer (the content of ROWDATA, parsed
+// where it lies), read into packet.columns and packet.row_count: in pieces of
+// about options.piece_bytes, on several threads when there is enough of it.
+void ReadRowPieces(Packet& packet, size_t begin, size_t end, const LoadOptions& options);
 
 }  // namespace hr::packet

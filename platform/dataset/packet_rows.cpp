@@ -11,10 +11,8 @@
 namespace hr::packet {
 namespace {
 
-std::string RowText(size_t row) { return "Row " + std::to_string(row + 1); }
-
 [[noreturn]] void Fail(const FieldDesc& f, size_t row, const std::string& what) {
-  throw Exception(RowText(row) + ", field '" + ToUtf8(f.name) + "': " + what);
+  throw RowError{row, ", field '" + ToUtf8(f.name) + "': " + what};
 }
 
 [[noreturn]] void Invalid(const FieldDesc& f, size_t row, std::string_view text) {
@@ -27,14 +25,18 @@ std::string RowText(size_t row) { return "Row " + std::to_string(row + 1); }
 
 }  // namespace
 
-RowReader::RowReader(Packet& packet) : packet_(packet) {
+void RaiseRowError(const RowError& error, size_t rows_before) {
+  throw Exception("Row " + std::to_string(rows_before + error.row + 1) + error.what);
+}
+
+RowReader::RowReader(const Packet& packet, RowRun& run) : packet_(packet), run_(run) {
   for (size_t i = 0; i < packet.fields.size(); ++i) by_name_.emplace(packet.fields[i].attr_name, i);
-  packet_.columns.resize(packet_.fields.size());
-  packet_.row_count = 0;
+  run_.columns.resize(packet_.fields.size());
+  run_.count = 0;
 }
 
 void RowReader::Reserve(size_t rows) {
-  for (Column& c : packet_.columns) {
+  for (Column& c : run_.columns) {
     c.cells.reserve(rows);
     c.present.reserve(rows);
   }
@@ -47,9 +49,9 @@ void RowReader::Read(pugi::xml_node first) {
     else if (n.type() == pugi::node_doctype)
       throw Exception(std::string_view("Data packets with a DOCTYPE (DTD or entity declarations) are not accepted"));
   }
-  size_t index = packet_.row_count;
-  for (Column& c : packet_.columns) {
-    c.cells.resize(index + rows);
+  size_t index = run_.count;
+  for (Column& c : run_.columns) {
+    c.cells.resize(index + rows, 0);
     c.present.resize(index + rows, false);
   }
   for (pugi::xml_node row = first; row; row = row.next_sibling()) {
@@ -57,7 +59,7 @@ void RowReader::Read(pugi::xml_node first) {
     if (std::strcmp(row.name(), "ROW") != 0)
       throw Exception("Unexpected element '" + Excerpt(row.name()) + "' in ROWDATA");
     ReadRow(row, index++);
-    packet_.row_count = index;
+    run_.count = index;
   }
 }
 
@@ -74,7 +76,7 @@ void RowReader::ReadRow(pugi::xml_node row, size_t index) {
     } else if (std::strcmp(name, "RowState") == 0) {
       continue;
     } else {
-      throw Exception(RowText(index) + ": attribute '" + Excerpt(name) + "' is not a declared field");
+      throw RowError{index, ": attribute '" + Excerpt(name) + "' is not a declared field"};
     }
     Store(field, index, a.value());
     next = field + 1;
@@ -83,7 +85,7 @@ void RowReader::ReadRow(pugi::xml_node row, size_t index) {
 
 void RowReader::Store(size_t field, size_t row, const char* value) {
   const FieldDesc& f = packet_.fields[field];
-  Column& column = packet_.columns[field];
+  Column& column = run_.columns[field];
   if (column.present[row]) Fail(f, row, "given twice");
   column.present[row] = true;
   uint64_t& cell = column.cells[row];
@@ -156,6 +158,5 @@ uint64_t RowReader::OffsetOf(const char* value) const {
   throw Exception(std::string_view("Data packet value outside the packet buffer"));
 }
 
-void ReadRows(pugi::xml_node rowdata, Packet& packet) { RowReader(packet).Read(rowdata.first_child()); }
 
 }  // namespace hr::packet
