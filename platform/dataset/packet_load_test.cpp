@@ -2,6 +2,8 @@
 // packets that must be refused.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/dataset/client_dataset.h"
 #include "platform/dataset/packet.h"
 #include "platform/dataset/packet_fixture.h"
@@ -220,8 +222,9 @@ TEST(PacketLoad, ByteOrderMarksAndDecodedText) {
 
 // Rows in pieces of one row, of a few rows and of the usual size; on one
 // thread and on several with segments of a few rows.
+constexpr size_t kNoSegments = std::numeric_limits<size_t>::max();
 const packet::LoadOptions kWaysToRead[] = {
-    {1, size_t{1} << 40, 1}, {7, size_t{1} << 40, 1}, {100, size_t{1} << 40, 1}, {},
+    {1, kNoSegments, 1}, {7, kNoSegments, 1}, {100, kNoSegments, 1}, {},
     {1, 1, 3}, {50, 20, 4}, {100, 300, 8},
 };
 
