@@ -75,10 +75,13 @@ std::string TwoDigitTime(int64_t ms_of_day) {
   return buf;
 }
 
-enum : uint8_t { kBad, kDigit, kSpace, kPad };
+// One bit per class, so that one OR over a run of characters tells whether all
+// of them are digits.
+enum : uint8_t { kBad = 8, kDigit = 1, kSpace = 2, kPad = 4 };
 
 constexpr std::array<uint8_t, 256> kBase64Class = [] {
   std::array<uint8_t, 256> t{};
+  for (auto& v : t) v = kBad;
   for (int c = 'A'; c <= 'Z'; ++c) t[c] = kDigit;
   for (int c = 'a'; c <= 'z'; ++c) t[c] = kDigit;
   for (int c = '0'; c <= '9'; ++c) t[c] = kDigit;
@@ -180,8 +183,21 @@ double ToDateTimeValue(int64_t ms) {
 
 bool IsBase64(std::string_view text, size_t& bad_pos) {
   size_t digits = 0, pads = 0, first_pad = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    switch (kBase64Class[static_cast<unsigned char>(text[i])]) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (pads == 0) {
+      // Runs of digits, the bulk of any value, eight characters at a time.
+      const size_t run = i;
+      while (i + 8 <= n && (kBase64Class[s[i]] | kBase64Class[s[i + 1]] | kBase64Class[s[i + 2]] |
+                            kBase64Class[s[i + 3]] | kBase64Class[s[i + 4]] | kBase64Class[s[i + 5]] |
+                            kBase64Class[s[i + 6]] | kBase64Class[s[i + 7]]) == kDigit)
+        i += 8;
+      while (i < n && kBase64Class[s[i]] == kDigit) ++i;
+      digits += i - run;
+      if (i == n) break;
+    }
+    switch (kBase64Class[s[i]]) {
       case kDigit:
         if (pads != 0) return bad_pos = i, false;
         ++digits;
