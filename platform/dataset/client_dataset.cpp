@@ -15,14 +15,16 @@ void TClientDataSet::LoadFromPacket(std::string packet) {
   Install(std::make_unique<packet::Packet>(packet::LoadPacket(std::move(packet))));
 }
 
-void TClientDataSet::LoadFromPacketText(StringView packet) {
-  Install(std::make_unique<packet::Packet>(packet::LoadPacket(ToUtf8(packet), /*utf8=*/true)));
-}
+void TClientDataSet::LoadFromPacketText(StringView packet) { LoadFromPacketUtf8(ToUtf8(packet)); }
 
 void TClientDataSet::LoadFromPacketText(String&& packet) {
   std::string utf8 = ToUtf8(packet);
   String().swap(packet);
-  Install(std::make_unique<packet::Packet>(packet::LoadPacket(std::move(utf8), /*utf8=*/true)));
+  LoadFromPacketUtf8(std::move(utf8));
+}
+
+void TClientDataSet::LoadFromPacketUtf8(std::string packet) {
+  Install(std::make_unique<packet::Packet>(packet::LoadPacket(std::move(packet), /*utf8=*/true)));
 }
 
 void TClientDataSet::Install(std::unique_ptr<packet::Packet> data) {

@@ -49,6 +49,9 @@ class TClientDataSet : public TComponent {
   // The same for text the caller gives up: it is released once converted, so a
   // large packet is not held twice while it is parsed.
   void LoadFromPacketText(String&& packet);
+  // The same for packet text already decoded to UTF-8: the bytes are parsed
+  // where they lie, and their XML declaration's encoding is not applied.
+  void LoadFromPacketUtf8(std::string packet);
 
   TIndexDefs& IndexDefs() { return index_defs_; }
 

@@ -100,8 +100,8 @@ class TRIOBinding {
 
  private:
   friend class THTTPRIO;
-  TRIOBinding(std::shared_ptr<THTTPRIO* const> rio, std::shared_ptr<const TInvokableInterface> intf)
-      : rio_(std::move(rio)), intf_(std::move(intf)) {}
+  TRIOBinding(std::shared_ptr<THTTPRIO* const> rio, std::shared_ptr<const TInvokableInterface> invokable)
+      : rio_(std::move(rio)), intf_(std::move(invokable)) {}
   std::shared_ptr<THTTPRIO* const> rio_;
   std::shared_ptr<const TInvokableInterface> intf_;
 };

@@ -3,8 +3,11 @@
 // the caller's text once and copied nowhere else.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <deque>
+#include <functional>
 
 #include "platform/base64/base64.h"
 #include "platform/soap/soap_call.h"
@@ -167,6 +170,34 @@ std::string_view TSoapAnswer::Utf8() const {
   return o ? o->text : std::string_view();
 }
 String TSoapAnswer::Text() const { return FromUtf8(Utf8()); }
+
+std::string TSoapAnswer::TakeUtf8() && {
+  Impl& m = *impl_;
+  const std::string_view text = Utf8();
+  const std::less_equal<const char*> not_after;
+  const bool in_body = !text.empty() && not_after(m.body.data(), text.data()) &&
+                       not_after(text.data() + text.size(), m.body.data() + m.body.size());
+  std::string out;
+  if (in_body) {
+    // The in-place parse left the text in the body, which the document does
+    // not own: the text moves to the body's front and the body leaves.
+    m.doc.reset();
+    std::memmove(m.body.data(), text.data(), text.size());
+    m.body.resize(text.size());
+    out = std::move(m.body);
+  } else if (!text.empty()) {
+    const auto joined = std::find_if(m.joined.begin(), m.joined.end(),
+                                     [&](const std::string& s) { return s.data() == text.data(); });
+    // Neither in the body nor joined: the parser decoded a body of another
+    // encoding into a buffer of its own.
+    out = joined != m.joined.end() ? std::move(*joined) : std::string(text);
+  }
+  m.outputs.clear();
+  m.joined.clear();
+  m.doc.reset();
+  m.body.clear();
+  return out;
+}
 int32_t TSoapAnswer::Int() const { return ToInt("result", Utf8()); }
 bool TSoapAnswer::Bool() const { return ToBool("result", Utf8()); }
 TByteDynArray TSoapAnswer::Bytes() const { return ToBytes(Utf8()); }

@@ -42,6 +42,30 @@ TEST(SoapAnswer, SingleOutputIsTheOnlyChildWhateverItsName) {
   }
 }
 
+TEST(SoapAnswer, TakenTextIsTheSingleOutputAndLeavesTheAnswerEmpty) {
+  // The envelope as UTF-16LE with a byte-order mark: the parser decodes it
+  // into a buffer of its own, outside the body.
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : Envelope("<R><r>caf\xE9 &amp; co</r></R>").substr(38)) utf16 += {c, '\0'};
+  const struct {
+    std::string body;
+    const char* text;
+  } cases[] = {
+      {Envelope("<R><r>&lt;ROW N=&quot;\xe5\xbc\xa0&quot;/&gt;&#13;</r><s>second</s></R>"),
+       "<ROW N=\"\xe5\xbc\xa0\"/>\r"},
+      {Envelope("<R><r>a<![CDATA[<b>]]>c&amp;</r></R>"), "a<b>c&"},
+      {utf16, "caf\xc3\xa9 & co"},
+      {Envelope("<R/>"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TSoapAnswer answer(c.body);
+    EXPECT_EQ(std::move(answer).TakeUtf8(), c.text);
+    EXPECT_EQ(answer.Count(), 0u);
+    EXPECT_EQ(answer.Utf8(), "");
+  }
+}
+
 TEST(SoapAnswer, ConvertsIntegersBooleansAndBytes) {
   const auto one = [](std::string_view text) { return TSoapAnswer(Envelope("<R><r>" + std::string(text) + "</r></R>")); };
   EXPECT_EQ(one("42").Int(), 42);

@@ -55,6 +55,11 @@ class TSoapAnswer {
   int32_t Int() const;
   bool Bool() const;
   TByteDynArray Bytes() const;
+  // The single output's text, given up: where it lies in the received body
+  // (one piece, as nearly always) the body itself becomes the result, so an
+  // answer of many megabytes leaves without a copy. The answer has no outputs
+  // afterwards. Absent output: empty text.
+  std::string TakeUtf8() &&;
 
   // The output of that name.
   std::string_view Utf8(std::string_view name) const;
