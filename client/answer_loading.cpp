@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "cipher/crack.h"
 #include "client/query.h"
@@ -62,12 +64,39 @@ void InflateAnswer(THRWebServiceClient&, std::string& stream) {
 
 namespace {
 
-// The wrapped forms decode straight from the UTF-16 text. owned, when given,
-// is the answer itself, released as soon as its packet is out of it.
-void Load(THRWebServiceClient& client, const String& answer, String* owned, TClientDataSet* dataset,
-          String& error) {
+bool IsAsciiBytes(std::string_view text) {
+  unsigned char seen = 0;
+  for (const char c : text) seen |= static_cast<unsigned char>(c);
+  return seen < 0x80;
+}
+
+// The cipher reads its hexadecimal text as ANSI bytes; ASCII text is read
+// where it lies.
+AnsiString Decipher(const String& answer) {
+  return IsAsciiText(answer) ? TCrackObj().Decrypt(StringView(answer)) : CrackDecryptStr(ToAnsi(answer));
+}
+AnsiString Decipher(const std::string& answer) {
+  return IsAsciiBytes(answer) ? TCrackObj().Decrypt(std::string_view(answer))
+                              : CrackDecryptStr(ToAnsi(FromUtf8(answer)));
+}
+
+void LoadPlain(TClientDataSet& dataset, const String& answer, String* owned) {
+  if (owned) dataset.LoadFromPacketText(std::move(*owned));
+  else dataset.LoadFromPacketText(answer);
+}
+void LoadPlain(TClientDataSet& dataset, const std::string& answer, std::string* owned) {
+  if (owned) dataset.LoadFromPacketUtf8(std::move(*owned));
+  else dataset.LoadFromPacketUtf8(answer);
+}
+
+// The wrapped forms decode straight from the answer's text, String or UTF-8.
+// owned, when given, is the answer itself, released as soon as its packet is
+// out of it.
+template <class Text>
+void Load(THRWebServiceClient& client, const Text& answer, Text* owned, TClientDataSet* dataset, String& error) {
+  using View = std::basic_string_view<typename Text::value_type>;
   const auto release = [&] {
-    if (owned) String().swap(*owned);
+    if (owned) Text().swap(*owned);
   };
   try {
     if (dataset) {
@@ -75,21 +104,18 @@ void Load(THRWebServiceClient& client, const String& answer, String* owned, TCli
         // Compressed answers travel as base64, the one lossless form a SOAP
         // text can carry.
         std::string stream;
-        Base64DecodeAppend(StringView(answer), stream);
+        Base64DecodeAppend(View(answer), stream);
         release();
         InflateAnswer(client, stream);
         dataset->LoadFromPacket(std::move(stream));
       } else if (!client.PlainAnswers) {
         std::string packet;
-        if (client.AnswerBase64) Base64DecodeAppend(StringView(answer), packet);
-        else if (IsAsciiText(answer)) packet = TCrackObj().Decrypt(StringView(answer));
-        else packet = CrackDecryptStr(ToAnsi(answer));  // as the ANSI bytes the cipher reads
+        if (client.AnswerBase64) Base64DecodeAppend(View(answer), packet);
+        else packet = Decipher(answer);
         release();
         dataset->LoadFromPacket(std::move(packet));
-      } else if (owned) {
-        dataset->LoadFromPacketText(std::move(*owned));
       } else {
-        dataset->LoadFromPacketText(answer);
+        LoadPlain(*dataset, answer, owned);
       }
       dataset->Open();
       dataset->First();
@@ -106,10 +132,14 @@ void Load(THRWebServiceClient& client, const String& answer, String* owned, TCli
 }  // namespace
 
 void LoadAnswer(THRWebServiceClient& client, const String& answer, TClientDataSet* dataset, String& error) {
-  Load(client, answer, nullptr, dataset, error);
+  Load(client, answer, static_cast<String*>(nullptr), dataset, error);
 }
 
 void LoadAnswer(THRWebServiceClient& client, String&& answer, TClientDataSet* dataset, String& error) {
+  Load(client, answer, &answer, dataset, error);
+}
+
+void LoadAnswerUtf8(THRWebServiceClient& client, std::string&& answer, TClientDataSet* dataset, String& error) {
   Load(client, answer, &answer, dataset, error);
 }
 

@@ -3,41 +3,19 @@
 #include <iterator>
 #include <mutex>
 
+#include "client/hr_web_service_operations.h"
+
 namespace hr {
 namespace {
 
 constexpr const char* kNamespace = "Corvanetix WebService";
 
-// Every operation of the contract, in the order of its declaration.
-#define HR_WEB_SERVICE_OPERATIONS(X)                                                              \
-  X(GetCommonKey) X(Authorize) X(Login) X(RecRemoteIP) X(DecryptStr) X(EncryptStr)                \
-  X(ExecuteNonQuery) X(ExecuteNonQueryMuti) X(WriteEvent) X(D_GetLookDataSet) X(D_GetLookList)    \
-  X(D_GetLookListEdit) X(D_GetClobFieldDataSet) X(D_ExecuteQueryWithFielInfo)                     \
-  X(D_ExecuteCatchQueryWithFielInfo) X(D_GetFieldDataSet) X(D_GetNextPackeg) X(D_CloseConnect)    \
-  X(D_ExecuteQueryWithNoFielInfo) X(D_ExecuteCatchQueryWithNoFielInfo) X(D_GetDeptString_All)     \
-  X(D_GetDeptString) X(D_GetChildDeptString) X(D_GetCodeLabel) X(D_HaveRight) X(GetFuncRightList) \
-  X(GetFuncRightList_1) X(GetFuncList) X(D_GetFuncLabel) X(D_GetGradesOfBM) X(D_ExecuteScalar)    \
-  X(D_AnaSQL) X(D_ExecChgProj) X(D_ReadOnlyDept) X(SetGwInterview) X(WriteGWAnlysis) X(AddRole)   \
-  X(AutoChangPassWord) X(GetDeptRightStr) X(GetDeptRightStr_All) X(GetClassRightStr)              \
-  X(GetRecordRightStr) X(RefreshSubTable) X(GetNeedAddToGZ) X(GetNeedDelFromGZ)                   \
-  X(SetKHRYRelation) X(GetGZYM) X(GetColor) X(GetTableSelectRight) X(GetTableFilter)              \
-  X(GetTableEditRight) X(GetTableDeleteRight) X(GetTableInsertRight) X(LogMessageEvent)           \
-  X(LogErrorEvent) X(GetWebUrl) X(SendEmail) X(SendResume) X(ExecuteScalar)                       \
-  X(DE_ExecuteWithQuery) X(GetFieldSetting) X(GetOrderSetting) X(RefreshSessin)                   \
-  X(GetTableAlarmMsg) X(DoChgDept) X(RefreshDeptTempTable) X(SaveFile) X(SaveFileToSvc)           \
-  X(GetFileFormSvc) X(DelFileOnSvr) X(SaveTrainsFile) X(SaveTrainsFileAppend) X(GetTrainsFile)    \
-  X(GetTrainsFileList) X(DelTrainsFile) X(GetClientFile) X(GetClientFile_Zip)                     \
-  X(GetClientFileToZip) X(GetClientFileSize) X(GetIsOracle) X(GetFieldProj) X(GetBlobField)       \
-  X(GetEmailSubject) X(GetFlowId) X(DecodeQ) X(SetFindPrimaryTables) X(SetDataOpen)               \
-  X(SetDataClose) X(GetApplicationId) X(DoDeptToOther) X(DoEmpToOther) X(CheckTowTablesColumn)    \
-  X(WriteToA01Chg)
-
 #define HR_ENUM(name) name,
-enum class Op { HR_WEB_SERVICE_OPERATIONS(HR_ENUM) };
+enum class Op { HR_WEB_SERVICE_OPERATIONS(HR_ENUM, HR_ENUM) };
 #undef HR_ENUM
 
 #define HR_NAME(name) #name,
-constexpr const char* kOperations[] = {HR_WEB_SERVICE_OPERATIONS(HR_NAME)};
+constexpr const char* kOperations[] = {HR_WEB_SERVICE_OPERATIONS(HR_NAME, HR_NAME)};
 #undef HR_NAME
 static_assert(std::size(kOperations) == 93);
 
@@ -48,6 +26,11 @@ class HRWebServiceSoapImpl final : public HRWebServiceSoap {
   explicit HRWebServiceSoapImpl(TRIOBinding binding) : binding_(std::move(binding)) {}
 
   const TGUID& InterfaceId() const override { return IID; }
+  std::shared_ptr<IInvokable> QueryInterface(const TGUID& iid) override;
+
+  std::string QueryUtf8(const String& sqlText) const {
+    return Call(Op::D_ExecuteQueryWithNoFielInfo, {{"sqlText", sqlText}}).TakeUtf8();
+  }
 
   int32_t Login(const String& user, const String& pasword) override {
     return Call(Op::Login, {{"user", user}, {"pasword", pasword}}).Int();
@@ -120,83 +103,9 @@ class HRWebServiceSoapImpl final : public HRWebServiceSoap {
 
 #define HR_GENERIC(name) \
   TSoapAnswer name(const TSoapParams& params) override { return Call(Op::name, params); }
-  HR_GENERIC(GetCommonKey)
-  HR_GENERIC(Authorize)
-  HR_GENERIC(RecRemoteIP)
-  HR_GENERIC(EncryptStr)
-  HR_GENERIC(ExecuteNonQuery)
-  HR_GENERIC(WriteEvent)
-  HR_GENERIC(D_GetLookDataSet)
-  HR_GENERIC(D_GetLookList)
-  HR_GENERIC(D_GetLookListEdit)
-  HR_GENERIC(D_GetClobFieldDataSet)
-  HR_GENERIC(D_GetNextPackeg)
-  HR_GENERIC(D_CloseConnect)
-  HR_GENERIC(D_GetDeptString_All)
-  HR_GENERIC(D_GetDeptString)
-  HR_GENERIC(D_GetChildDeptString)
-  HR_GENERIC(D_HaveRight)
-  HR_GENERIC(GetFuncRightList)
-  HR_GENERIC(GetFuncRightList_1)
-  HR_GENERIC(GetFuncList)
-  HR_GENERIC(D_GetFuncLabel)
-  HR_GENERIC(D_GetGradesOfBM)
-  HR_GENERIC(D_ExecuteScalar)
-  HR_GENERIC(D_AnaSQL)
-  HR_GENERIC(D_ExecChgProj)
-  HR_GENERIC(D_ReadOnlyDept)
-  HR_GENERIC(SetGwInterview)
-  HR_GENERIC(WriteGWAnlysis)
-  HR_GENERIC(AddRole)
-  HR_GENERIC(AutoChangPassWord)
-  HR_GENERIC(GetDeptRightStr)
-  HR_GENERIC(GetDeptRightStr_All)
-  HR_GENERIC(GetClassRightStr)
-  HR_GENERIC(GetRecordRightStr)
-  HR_GENERIC(RefreshSubTable)
-  HR_GENERIC(GetNeedAddToGZ)
-  HR_GENERIC(GetNeedDelFromGZ)
-  HR_GENERIC(SetKHRYRelation)
-  HR_GENERIC(GetGZYM)
-  HR_GENERIC(GetTableSelectRight)
-  HR_GENERIC(GetTableFilter)
-  HR_GENERIC(GetTableEditRight)
-  HR_GENERIC(GetTableDeleteRight)
-  HR_GENERIC(GetTableInsertRight)
-  HR_GENERIC(LogMessageEvent)
-  HR_GENERIC(LogErrorEvent)
-  HR_GENERIC(GetWebUrl)
-  HR_GENERIC(SendEmail)
-  HR_GENERIC(SendResume)
-  HR_GENERIC(DE_ExecuteWithQuery)
-  HR_GENERIC(GetFieldSetting)
-  HR_GENERIC(GetOrderSetting)
-  HR_GENERIC(RefreshSessin)
-  HR_GENERIC(DoChgDept)
-  HR_GENERIC(RefreshDeptTempTable)
-  HR_GENERIC(SaveFileToSvc)
-  HR_GENERIC(DelFileOnSvr)
-  HR_GENERIC(SaveTrainsFile)
-  HR_GENERIC(SaveTrainsFileAppend)
-  HR_GENERIC(GetTrainsFile)
-  HR_GENERIC(GetTrainsFileList)
-  HR_GENERIC(DelTrainsFile)
-  HR_GENERIC(GetClientFile)
-  HR_GENERIC(GetClientFile_Zip)
-  HR_GENERIC(GetClientFileToZip)
-  HR_GENERIC(GetClientFileSize)
-  HR_GENERIC(GetFieldProj)
-  HR_GENERIC(GetBlobField)
-  HR_GENERIC(GetEmailSubject)
-  HR_GENERIC(GetFlowId)
-  HR_GENERIC(DecodeQ)
-  HR_GENERIC(SetFindPrimaryTables)
-  HR_GENERIC(SetDataOpen)
-  HR_GENERIC(SetDataClose)
-  HR_GENERIC(DoDeptToOther)
-  HR_GENERIC(DoEmpToOther)
-  HR_GENERIC(CheckTowTablesColumn)
-  HR_GENERIC(WriteToA01Chg)
+#define HR_TYPED(name)
+  HR_WEB_SERVICE_OPERATIONS(HR_GENERIC, HR_TYPED)
+#undef HR_TYPED
 #undef HR_GENERIC
 
  private:
@@ -206,6 +115,31 @@ class HRWebServiceSoapImpl final : public HRWebServiceSoap {
 
   TRIOBinding binding_;
 };
+
+// The UTF-8 query answer of a bound service; it keeps the service alive and
+// leads back to it.
+class QueryAnswerText final : public HRQueryAnswerText {
+ public:
+  explicit QueryAnswerText(std::shared_ptr<HRWebServiceSoapImpl> service) : service_(std::move(service)) {}
+
+  const TGUID& InterfaceId() const override { return IID; }
+  std::shared_ptr<IInvokable> QueryInterface(const TGUID& iid) override {
+    return iid == HRWebServiceSoap::IID ? service_ : HRQueryAnswerText::QueryInterface(iid);
+  }
+
+  std::string D_ExecuteQueryWithNoFielInfo(const String& sqlText) override {
+    return service_->QueryUtf8(sqlText);
+  }
+
+ private:
+  std::shared_ptr<HRWebServiceSoapImpl> service_;
+};
+
+std::shared_ptr<IInvokable> HRWebServiceSoapImpl::QueryInterface(const TGUID& iid) {
+  if (iid == HRQueryAnswerText::IID)
+    return std::make_shared<QueryAnswerText>(std::static_pointer_cast<HRWebServiceSoapImpl>(shared_from_this()));
+  return HRWebServiceSoap::QueryInterface(iid);
+}
 
 // What every binding of the service sets on its transport, in this order.
 void ApplyTransportSettings(THTTPRIO& rio) {

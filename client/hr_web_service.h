@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/soap/soap.h"
@@ -129,6 +130,18 @@ class HRWebServiceSoap : public IInvokable {
   virtual TSoapAnswer DoEmpToOther(const TSoapParams& params) = 0;
   virtual TSoapAnswer CheckTowTablesColumn(const TSoapParams& params) = 0;
   virtual TSoapAnswer WriteToA01Chg(const TSoapParams& params) = 0;
+};
+
+// Beside the contract, reached through QueryInterface(HRQueryAnswerText::IID)
+// on a reference the runtime bound: the query's answer as the UTF-8 text it
+// arrived in, which spares a large answer its widening to String and back. A
+// service that does not offer it answers nullptr; the contract's own method
+// then serves.
+class HRQueryAnswerText : public IInvokable {
+ public:
+  static constexpr TGUID IID{"296e288d-c760-474b-b7d4-cbe5c6f99c16"};
+
+  virtual std::string D_ExecuteQueryWithNoFielInfo(const String& sqlText) = 0;
 };
 
 // The service on the local machine, used when no address is given.

@@ -108,6 +108,24 @@ TEST_F(HRWebServiceTest, TextKeepsMarkupAndNonAsciiBothWays) {
       << r.body;
 }
 
+TEST_F(HRWebServiceTest, QueryAnswerComesAsItsUtf8TextBesideTheContract) {
+  const std::shared_ptr<IInvokable> found = service_->QueryInterface(HRQueryAnswerText::IID);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->InterfaceId(), HRQueryAnswerText::IID);
+  const auto text = std::static_pointer_cast<HRQueryAnswerText>(found);
+  EXPECT_EQ(text->QueryInterface(HRWebServiceSoap::IID), service_);
+  EXPECT_EQ(text->QueryInterface(HRQueryAnswerText::IID), text);
+  EXPECT_EQ(service_->QueryInterface(TGUID("00000000-0000-0000-0000-000000000001")), nullptr);
+
+  service_.reset();  // the answer's reference keeps the service
+  const std::string answer = "<ROW N=\"\xe5\xbc\xa0\xe4\xb8\x89\"/> & \xf0\x9f\x98\x80\r\n";
+  server_.Answer("D_ExecuteQueryWithNoFielInfo", answer);
+  EXPECT_EQ(text->D_ExecuteQueryWithNoFielInfo(u"U0VM\r\n2011XE1"), answer);
+  EXPECT_EQ(server_.LastRequest().body,
+            BodyOf("<D_ExecuteQueryWithNoFielInfo xmlns=\"Corvanetix WebService\">"
+                   "<sqlText>U0VM&#13;\n2011XE1</sqlText></D_ExecuteQueryWithNoFielInfo>"));
+}
+
 TEST_F(HRWebServiceTest, BooleanResults) {
   for (const auto& [text, value] : {std::pair{"true", true}, {"false", false}, {"1", true}, {"0", false}}) {
     server_.Answer("GetIsOracle", text);

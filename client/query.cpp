@@ -1,6 +1,8 @@
 #include "client/query.h"
 
-#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "client/connection.h"
 #include "client/hr_web_service.h"
@@ -30,24 +32,37 @@ void DropContent(TClientDataSet& dataset) {
   }
 }
 
-// Whether text holds "THREAD_" anywhere. Answers run to many megabytes and a
-// search for a UTF-16 needle goes character by character, while "_" is rare in
-// every answer form: its byte is found with memchr and each hit checked whole.
-bool HoldsThreadTicket(StringView text) {
-  constexpr StringView kTicket = u"THREAD_";
-  const char* bytes = reinterpret_cast<const char*>(text.data());
-  const size_t size = text.size() * sizeof(char16_t);
-  for (size_t from = 0; from < size;) {
-    const void* hit = std::memchr(bytes + from, '_', size - from);
-    if (!hit) return false;
-    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - bytes);
-    from = at + 1;
-    const size_t i = at / sizeof(char16_t);
-    if (text[i] == u'_' && i + 1 >= kTicket.size() && text.substr(i + 1 - kTicket.size(), kTicket.size()) == kTicket)
-      return true;
-  }
+// Whether text holds "THREAD_" anywhere. Answers run to many megabytes, and
+// "_" is rare in every answer form while "T" is not: the search runs on "_".
+bool HoldsThreadTicket(std::string_view text) {
+  constexpr std::string_view kTicket = "THREAD_";
+  for (size_t at = text.find('_', kTicket.size() - 1); at != text.npos; at = text.find('_', at + 1))
+    if (text.substr(at + 1 - kTicket.size(), kTicket.size()) == kTicket) return true;
   return false;
 }
+
+// The query call of a service: the answer as the UTF-8 text it arrived in
+// where the service offers that, else the contract's text converted.
+class QueryCall {
+ public:
+  explicit QueryCall(std::shared_ptr<HRWebServiceSoap> service) : service_(std::move(service)) {
+    std::shared_ptr<IInvokable> text = service_->QueryInterface(HRQueryAnswerText::IID);
+    if (text && text->InterfaceId() == HRQueryAnswerText::IID)
+      text_ = std::static_pointer_cast<HRQueryAnswerText>(std::move(text));
+  }
+
+  std::string operator()(const String& envelope) const {
+    if (text_) return text_->D_ExecuteQueryWithNoFielInfo(envelope);
+    return ToUtf8(service_->D_ExecuteQueryWithNoFielInfo(envelope));
+  }
+
+ private:
+  std::shared_ptr<HRWebServiceSoap> service_;
+  std::shared_ptr<HRQueryAnswerText> text_;
+};
+
+bool IsWait(const String& reply) { return Trim(reply) == u"WAIT"; }
+bool IsWait(const std::string& reply) { return Trim(std::string_view(reply)) == "WAIT"; }
 
 // Puts the default cursor back however the wait ends.
 class WaitCursor {
@@ -57,6 +72,28 @@ class WaitCursor {
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// Polls a threaded query until its answer, String or UTF-8 text, is no
+// longer "WAIT"; see WaitThreadAnswer.
+template <class Text, class Poll>
+void WaitThread(Poll poll, String& error, Text& answer) {
+  constexpr int kMaxPolls = 6000;
+  WaitCursor cursor;
+  uint32_t delay = 100;
+  for (int i = 0; i < kMaxPolls; ++i) {
+    Text reply = poll();
+    if (!IsWait(reply)) {
+      answer = std::move(reply);
+      error.clear();
+      return;
+    }
+    Host().Sleep(delay);
+    delay += 50;
+    if (delay >= 1000) delay = 500;
+    Host().ProcessMessages();
+  }
+  error = u"ERROR:TimeOut";
+}
 
 }  // namespace
 
@@ -71,20 +108,21 @@ void OpenSQL(THRWebServiceClient& client, const String& statement, TClientDataSe
     client.OnStatus(0, label);
   }
 
+  const QueryCall query(client.Service);
   String error;
-  String answer;
+  std::string answer;
   try {
-    answer = client.Service->D_ExecuteQueryWithNoFielInfo(envelope);
-    if (answer.starts_with(u"SYS")) error = answer;
+    answer = query(envelope);
+    if (answer.starts_with("SYS")) error = FromUtf8(answer);
   } catch (const std::exception& e) {
     error = MessageOf(e);
   }
   if (error.empty() && HoldsThreadTicket(answer)) {
     // The ticket goes back inside an envelope, like any statement.
-    String poll = EncodeRequest(client, answer);
-    WaitThreadAnswer(client, poll, error, answer);
+    String poll = EncodeRequest(client, FromUtf8(answer));
+    WaitThread([&] { return query(poll); }, error, answer);
   }
-  if (error.empty()) LoadAnswer(client, std::move(answer), &dataset, error);
+  if (error.empty()) LoadAnswerUtf8(client, std::move(answer), &dataset, error);
 
   try {
     if (dataset.Active()) dataset.First();
@@ -105,24 +143,7 @@ void ExecScalar(THRWebServiceClient& client, const String& statement, const Stri
 }
 
 void WaitThreadAnswer(THRWebServiceClient& client, const String& envelope, String& error, String& answer) {
-  constexpr int kMaxPolls = 6000;
-  WaitCursor cursor;
-  uint32_t delay = 100;
-  bool waiting = false;
-  for (int poll = 0; poll < kMaxPolls; ++poll) {
-    String reply = client.Service->D_ExecuteQueryWithNoFielInfo(envelope);
-    waiting = Trim(reply) == u"WAIT";
-    if (!waiting) {
-      answer = std::move(reply);
-      error.clear();
-      return;
-    }
-    Host().Sleep(delay);
-    delay += 50;
-    if (delay >= 1000) delay = 500;
-    Host().ProcessMessages();
-  }
-  if (waiting) error = u"ERROR:TimeOut";
+  WaitThread([&] { return client.Service->D_ExecuteQueryWithNoFielInfo(envelope); }, error, answer);
 }
 
 }  // namespace hr

@@ -33,6 +33,9 @@ void LoadAnswer(THRWebServiceClient& client, const String& answer, TClientDataSe
 // The same for an answer the caller is done with: its text is released as soon
 // as the packet is out of it, so a large answer is not held beside its packet.
 void LoadAnswer(THRWebServiceClient& client, String&& answer, TClientDataSet* dataset, String& error);
+// The same for the answer as the UTF-8 text it arrived in: a plain packet is
+// loaded from these very bytes.
+void LoadAnswerUtf8(THRWebServiceClient& client, std::string&& answer, TClientDataSet* dataset, String& error);
 
 // Polls a threaded query with envelope until its answer is no longer "WAIT",
 // at most 6000 times with growing delays, pumping the host's messages between

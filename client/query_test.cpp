@@ -7,6 +7,8 @@
 
 #include "cipher/crack.h"
 #include "client/connection.h"
+#include "client/hr_web_service.h"
+#include "client/hr_web_service_operations.h"
 #include "client/testing/client_fixture.h"
 #include "environment/work_dirs.h"
 #include "platform/base64/base64.h"
@@ -14,6 +16,64 @@
 
 namespace hr::testing {
 namespace {
+
+// The runtime's service behind a service of another make: every call goes to
+// the runtime, and the UTF-8 query answer is the runtime's where offered. A
+// service that does not offer it is what a host built without it binds.
+class Forwarding final : public HRWebServiceSoap {
+ public:
+  Forwarding(std::shared_ptr<HRWebServiceSoap> runtime, bool offers_utf8)
+      : s_(std::move(runtime)), offers_utf8_(offers_utf8) {}
+  const TGUID& InterfaceId() const override { return IID; }
+  std::shared_ptr<IInvokable> QueryInterface(const TGUID& iid) override {
+    if (offers_utf8_ && iid == HRQueryAnswerText::IID) return s_->QueryInterface(iid);
+    return HRWebServiceSoap::QueryInterface(iid);
+  }
+
+  String D_ExecuteQueryWithNoFielInfo(const String& sqlText) override {
+    ++text_queries;
+    return s_->D_ExecuteQueryWithNoFielInfo(sqlText);
+  }
+  int32_t Login(const String& user, const String& pasword) override { return s_->Login(user, pasword); }
+  String DecryptStr(const String& S) override { return s_->DecryptStr(S); }
+  void ExecuteNonQueryMuti(const String& a, const String& c, String& r, String& e) override {
+    s_->ExecuteNonQueryMuti(a, c, r, e);
+  }
+  void D_ExecuteQueryWithFielInfo(const String& q, int32_t w, String& r, TByteDynArray& f) override {
+    s_->D_ExecuteQueryWithFielInfo(q, w, r, f);
+  }
+  void D_ExecuteCatchQueryWithFielInfo(const String& q, int32_t w, String& r, TByteDynArray& f, String& id,
+                                       int32_t& n) override {
+    s_->D_ExecuteCatchQueryWithFielInfo(q, w, r, f, id, n);
+  }
+  void D_GetFieldDataSet(const String& t, TByteDynArray& f) override { s_->D_GetFieldDataSet(t, f); }
+  void D_ExecuteCatchQueryWithNoFielInfo(const String& q, String& r, String& id, int32_t& n) override {
+    s_->D_ExecuteCatchQueryWithNoFielInfo(q, r, id, n);
+  }
+  String D_GetCodeLabel(int32_t l, const String& f) override { return s_->D_GetCodeLabel(l, f); }
+  String GetColor(int32_t c) override { return s_->GetColor(c); }
+  String ExecuteScalar(const String& a, const String& c) override { return s_->ExecuteScalar(a, c); }
+  void GetTableAlarmMsg(const String& t, int32_t c, const String& f, const String& v, int32_t& k,
+                        String& r) override {
+    s_->GetTableAlarmMsg(t, c, f, v, k, r);
+  }
+  bool SaveFile(const TByteDynArray& b, const String& s) override { return s_->SaveFile(b, s); }
+  TByteDynArray GetFileFormSvc(const String& f, const String& d) override { return s_->GetFileFormSvc(f, d); }
+  bool GetIsOracle() override { return s_->GetIsOracle(); }
+  String GetApplicationId() override { return s_->GetApplicationId(); }
+#define HR_FORWARD(name) \
+  TSoapAnswer name(const TSoapParams& params) override { return s_->name(params); }
+#define HR_TYPED(name)
+  HR_WEB_SERVICE_OPERATIONS(HR_FORWARD, HR_TYPED)
+#undef HR_TYPED
+#undef HR_FORWARD
+
+  size_t text_queries = 0;  // answers widened to String
+
+ private:
+  std::shared_ptr<HRWebServiceSoap> s_;
+  bool offers_utf8_;
+};
 
 class QueryTest : public ClientTest {
  protected:
@@ -52,7 +112,10 @@ TEST_F(QueryTest, EnvelopeTagFollowsTheAnswerFlags) {
   }
 }
 
-TEST_F(QueryTest, EveryAnswerModeLoads) {
+TEST_F(QueryTest, EveryAnswerModeLoadsWithOrWithoutTheUtf8Answer) {
+  // Text of the answer is UTF-8 whatever the packet declares.
+  std::string declared_gbk = packet_;
+  declared_gbk.replace(declared_gbk.find("UTF-8"), 5, "GBK");
   struct Case {
     const char* name;
     bool plain, base64, zip;
@@ -61,18 +124,27 @@ TEST_F(QueryTest, EveryAnswerModeLoads) {
       {"base64", false, true, false, Base64Encode(packet_)},
       {"cipher", false, false, false, CrackEncryptStr(packet_)},
       {"plain", true, true, false, packet_},
+      {"plain, declared GBK", true, true, false, declared_gbk},
       {"zip", false, true, true, Base64Encode(Compress(packet_))},
   };
-  for (const auto& c : cases) {
-    client_->PlainAnswers = c.plain;
-    client_->AnswerBase64 = c.base64;
-    client_->ZipAnswers = c.zip;
-    AnswerQuery(c.answer);
-    Run();
-    ASSERT_TRUE(dataset_.Active()) << c.name;
-    EXPECT_EQ(dataset_.RecordCount(), 2) << c.name;
-    EXPECT_EQ(First(), u"张伟") << c.name;
+  const std::shared_ptr<HRWebServiceSoap> runtime = client_->Service;
+  for (const bool utf8 : {true, false}) {
+    const auto service = std::make_shared<Forwarding>(runtime, utf8);
+    client_->Service = service;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (utf8 ? "" : ", contract only"));
+      client_->PlainAnswers = c.plain;
+      client_->AnswerBase64 = c.base64;
+      client_->ZipAnswers = c.zip;
+      AnswerQuery(c.answer);
+      Run();
+      ASSERT_TRUE(dataset_.Active());
+      EXPECT_EQ(dataset_.RecordCount(), 2);
+      EXPECT_EQ(First(), u"张伟");
+    }
+    EXPECT_EQ(service->text_queries, utf8 ? 0 : std::size(cases));
   }
+  client_->Service = runtime;
   EXPECT_TRUE(host_.messages.empty());
 }
 
