@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "client/query.h"
 #include "fuzz/fuzz_env.h"
@@ -43,15 +44,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   client.ZipAnswers = mode & 1;
   client.PlainAnswers = mode & 2;
   client.AnswerBase64 = mode & 4;
-  const String answer = FromUtf8(in.Rest());
-  TClientDataSet dataset;
-  String error = u"before";
-  const int shown = fuzz::MessagesShown();
-  LoadAnswer(client, answer, &dataset, error);
-  if (error.empty()) {
-    HR_FUZZ_CHECK(fuzz::MessagesShown() == shown && dataset.Active());
-  } else {
-    HR_FUZZ_CHECK(error.starts_with(u"SYS:") && fuzz::MessagesShown() == shown + 1);
-  }
+  const std::string bytes(in.Rest());
+  const String answer = FromUtf8(bytes);
+  // The answer as text and as the UTF-8 bytes it came in: each loads or fails
+  // with one message, and for valid UTF-8 both end alike.
+  auto check = [&](auto load) {
+    TClientDataSet dataset;
+    String error = u"before";
+    const int shown = fuzz::MessagesShown();
+    load(dataset, error);
+    if (error.empty()) {
+      HR_FUZZ_CHECK(fuzz::MessagesShown() == shown && dataset.Active());
+    } else {
+      HR_FUZZ_CHECK(error.starts_with(u"SYS:") && fuzz::MessagesShown() == shown + 1);
+    }
+    return std::make_pair(error.empty(), dataset.Active() ? dataset.RecordCount() : -1);
+  };
+  const auto as_text = check([&](TClientDataSet& ds, String& error) { LoadAnswer(client, answer, &ds, error); });
+  const auto as_bytes =
+      check([&](TClientDataSet& ds, String& error) { LoadAnswerUtf8(client, std::string(bytes), &ds, error); });
+  if (ToUtf8(answer) == bytes) HR_FUZZ_CHECK(as_text == as_bytes);
   return 0;
 }
