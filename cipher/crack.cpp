@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/failure/failure.h"
+#include "platform/memory/memory.h"
 
 namespace hr {
 namespace {
@@ -133,16 +134,25 @@ inline uint8_t PairByte(const char16_t* p) {
   return static_cast<uint8_t>((kDigitBytes[p[0] & 0x7F] << 4) + kDigitBytes[p[1] & 0x7F]);
 }
 
+// Each byte's key depends on the one before, so the loop runs at the speed of
+// that chain. It is kept short: (key + f) * mul + add is computed as
+// key * mul + (f * mul + add), whose second term comes from the stored byte
+// alone and is ready before the key is; only the low 16 bits of the 32-bit
+// key count, as in Advance.
 template <typename Char>
-AnsiString DecryptPairs(const Char* p, size_t chars, uint16_t key, uint32_t mul, uint32_t add) {
-  AnsiString out(chars / 2, '\0');
+AnsiString DecryptPairs(const Char* p, size_t chars, uint16_t key16, uint32_t mul, uint32_t add) {
+  AnsiString out;
+  ReserveLarge(out, chars / 2);
+  out.resize(chars / 2);
+  uint32_t key = key16;
   for (char& b : out) {
     const uint8_t c = PairByte(p);
     p += 2;
+    const uint32_t fed = c * mul + add;
     const uint8_t x = c ^ static_cast<uint8_t>(key >> 8);
     // A byte equal to its mask was stored unchanged and fed back as 0.
     b = static_cast<char>(x ? x : c);
-    key = Advance(key, x ? c : 0u, mul, add);
+    key = key * mul + (x ? fed : add);
   }
   return out;
 }

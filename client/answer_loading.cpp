@@ -10,6 +10,7 @@
 #include "platform/base64/base64.h"
 #include "platform/failure/failure.h"
 #include "platform/host/host.h"
+#include "platform/memory/memory.h"
 
 namespace hr {
 
@@ -38,7 +39,11 @@ void InflateAnswer(THRWebServiceClient&, std::string& stream) {
   z.next_in = reinterpret_cast<Bytef*>(stream.data());
   z.avail_in = static_cast<uInt>(stream.size());
   std::string out;
-  out.resize(std::min<int64_t>(limit, std::max<size_t>(stream.size() * 4, 4096)));
+  const auto grow = [&](size_t size) {
+    ReserveLarge(out, size - out.size());
+    out.resize(size);
+  };
+  grow(static_cast<size_t>(std::min<int64_t>(limit, static_cast<int64_t>(std::max<size_t>(stream.size() * 4, 4096)))));
   size_t used = 0;
   auto fail = [&](const std::string& why) {
     inflateEnd(&z);
@@ -47,7 +52,7 @@ void InflateAnswer(THRWebServiceClient&, std::string& stream) {
   while (true) {
     if (used == out.size()) {
       if (static_cast<int64_t>(out.size()) >= limit) fail("inflates to more than " + std::to_string(limit) + " bytes");
-      out.resize(static_cast<size_t>(std::min<int64_t>(limit, static_cast<int64_t>(out.size()) * 2)));
+      grow(static_cast<size_t>(std::min<int64_t>(limit, static_cast<int64_t>(out.size()) * 2)));
     }
     z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
     z.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - used, size_t{1} << 30));

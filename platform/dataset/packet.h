@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dataset/field_type.h"
+#include "platform/memory/memory.h"
 #include "platform/text/text.h"
 
 namespace hr::packet {
@@ -33,17 +34,23 @@ struct FieldDesc {
   bool required = false;
 };
 
-// Leaves the elements a resize adds without a value uninitialised, so that a
-// column sized for rows about to be copied in is not cleared first.
+// The columns' memory: large blocks get the large-buffer advice, and the
+// elements a resize adds without a value stay uninitialised, so that a column
+// sized for rows about to be copied in is not cleared first.
 template <class T>
-struct UninitializedAllocator : std::allocator<T> {
+struct ColumnAllocator : std::allocator<T> {
   template <class U>
   struct rebind {
-    using other = UninitializedAllocator<U>;
+    using other = ColumnAllocator<U>;
   };
-  UninitializedAllocator() = default;
+  ColumnAllocator() = default;
   template <class U>
-  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  ColumnAllocator(const ColumnAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    T* p = std::allocator<T>::allocate(n);
+    AdviseLargeBuffer(p, n * sizeof(T));
+    return p;
+  }
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {
     if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
@@ -54,8 +61,8 @@ struct UninitializedAllocator : std::allocator<T> {
 struct Column {
   // Per row: an int64 or double (bit for bit), or the offset of the text in
   // Packet::buffer. Meaningless where present is false (a null value).
-  std::vector<uint64_t, UninitializedAllocator<uint64_t>> cells;
-  std::vector<uint8_t, UninitializedAllocator<uint8_t>> present;
+  std::vector<uint64_t, ColumnAllocator<uint64_t>> cells;
+  std::vector<uint8_t, ColumnAllocator<uint8_t>> present;
 };
 
 struct Packet {

@@ -21,6 +21,7 @@
 
 #include "platform/http/http.h"
 #include "platform/http/http_trace.h"
+#include "platform/memory/memory.h"
 
 namespace hr {
 namespace {
@@ -184,7 +185,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
       }
       if (length >= 0) {
         ex->announced = length;
-        r.body.reserve(static_cast<size_t>(length));
+        ReserveLarge(r.body, static_cast<size_t>(length));
       }
     }
     r.headers.push_back(std::move(h));

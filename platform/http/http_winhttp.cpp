@@ -18,6 +18,7 @@
 
 #include "platform/http/http.h"
 #include "platform/http/http_trace.h"
+#include "platform/memory/memory.h"
 
 namespace hr {
 namespace {
@@ -305,7 +306,7 @@ class WinHttpTransport final : public HttpTransport {
                 false);
       if (length >= 0) {
         ex.announced = length;
-        ex.response.body.reserve(static_cast<size_t>(length));
+        ReserveLarge(ex.response.body, static_cast<size_t>(length));
       }
     }
   }
