@@ -1,6 +1,11 @@
 #include "bench/curl_fetch.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
+
+#include "platform/memory/memory.h"
 
 namespace hr::bench {
 
@@ -8,6 +13,23 @@ namespace {
 
 size_t Append(char* data, size_t size, size_t n, void* user) {
   static_cast<std::string*>(user)->append(data, size * n);
+  return size * n;
+}
+
+// Room for the whole answer as soon as its length is known, with the advice
+// for large buffers: what the client's own transport does, so the floor's
+// receive costs no more than the client's.
+size_t Header(char* data, size_t size, size_t n, void* user) {
+  constexpr std::string_view kLength = "content-length:";
+  const std::string_view line(data, size * n);
+  if (line.size() > kLength.size()) {
+    std::string name(line.substr(0, kLength.size()));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == kLength) {
+      const size_t length = std::strtoull(std::string(line.substr(kLength.size())).c_str(), nullptr, 10);
+      ReserveLarge(*static_cast<std::string*>(user), length);
+    }
+  }
   return size * n;
 }
 
@@ -40,6 +62,8 @@ const std::string& CurlFetch::Post(const std::string& url, const std::string& so
   curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Append);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &answer_);
+  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Header);
+  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &answer_);
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   const CURLcode rc = curl_easy_perform(easy_);
   if (rc != CURLE_OK) throw std::runtime_error(std::string("curl: ") + curl_easy_strerror(rc));
