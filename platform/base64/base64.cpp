@@ -1,7 +1,12 @@
 #include "platform/base64/base64.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace hr {
 namespace {
@@ -10,8 +15,6 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 constexpr size_t kLineBytes = 57;  // input bytes of one 76-character line
 
 // Decoding classes: 0..63 a digit, kPad for "=", kSkip for everything else.
-// Digits have neither of the two high bits set, so one OR over a group tells
-// whether it is four plain digits.
 constexpr uint8_t kPad = 0x40;
 constexpr uint8_t kSkip = 0x80;
 
@@ -74,18 +77,44 @@ std::string Base64Encode(std::string_view bytes) {
 
 namespace {
 
-// The class of one character; every non-ASCII character is outside the
-// alphabet, a UTF-16 one as much as a byte.
-inline uint8_t ClassOf(unsigned char c) { return kDecode[c]; }
-inline uint8_t ClassOf(char16_t c) { return c < 0x80 ? kDecode[c] : kSkip; }
+// The digits of a group, each from its own table, OR-ed into the group's three
+// bytes (the first one in the lowest eight bits); a character that is no plain
+// digit sets kNotPlain instead.
+constexpr uint32_t kNotPlain = 0x01000000;
+
+using GroupTable = std::array<uint32_t, 256>;
+
+constexpr std::array<GroupTable, 4> MakeGroupTables() {
+  std::array<GroupTable, 4> t{};
+  for (size_t c = 0; c < 256; ++c) {
+    const uint32_t v = kDecode[c];
+    const bool plain = v < 64;
+    t[0][c] = plain ? v << 2 : kNotPlain;
+    t[1][c] = plain ? (v >> 4) | ((v & 0x0F) << 12) : kNotPlain;
+    t[2][c] = plain ? ((v >> 2) << 8) | ((v & 0x03) << 22) : kNotPlain;
+    t[3][c] = plain ? v << 16 : kNotPlain;
+  }
+  return t;
+}
+constexpr std::array<GroupTable, 4> kGroup = MakeGroupTables();
+
+// Table rows: a UTF-16 character beyond Latin-1 takes the row of 0xFF. Every
+// non-ASCII character is outside the alphabet, a UTF-16 one as much as a byte.
+constexpr unsigned char Row(unsigned char c) { return c; }
+constexpr unsigned char Row(char16_t c) { return static_cast<unsigned char>(c < 0xFF ? c : 0xFF); }
 
 template <typename Char>
-void DecodeAppend(const Char* s, size_t n, std::string& out) {
-  const size_t start = out.size();
-  // Every four characters give at most three bytes, plus two for a short last group.
-  out.resize(start + n / 4 * 3 + 2);
-  auto* o = reinterpret_cast<uint8_t*>(out.data()) + start;
+inline uint8_t ClassOf(Char c) { return kDecode[Row(c)]; }
 
+template <typename Char>
+inline uint32_t PlainGroup(const Char* s) {
+  return kGroup[0][Row(s[0])] | kGroup[1][Row(s[1])] | kGroup[2][Row(s[2])] | kGroup[3][Row(s[3])];
+}
+
+// Decodes s[0, n) to o as a text of its own: its groups, then a short last
+// one. Returns the end of what it wrote.
+template <typename Char>
+uint8_t* DecodeRun(const Char* s, size_t n, uint8_t* o) {
   uint8_t q[4];
   size_t nq = 0;
   size_t i = 0;
@@ -93,12 +122,11 @@ void DecodeAppend(const Char* s, size_t n, std::string& out) {
     if (nq == 0) {
       // Whole groups of plain digits, the bulk of any line.
       while (i + 4 <= n) {
-        uint8_t a = ClassOf(s[i]), b = ClassOf(s[i + 1]), c = ClassOf(s[i + 2]), d = ClassOf(s[i + 3]);
-        if ((a | b | c | d) & (kPad | kSkip)) break;
-        uint32_t v = (uint32_t{a} << 18) | (uint32_t{b} << 12) | (uint32_t{c} << 6) | d;
-        o[0] = static_cast<uint8_t>(v >> 16);
-        o[1] = static_cast<uint8_t>(v >> 8);
-        o[2] = static_cast<uint8_t>(v);
+        const uint32_t a = PlainGroup(s + i);
+        if (a & kNotPlain) break;
+        o[0] = static_cast<uint8_t>(a);
+        o[1] = static_cast<uint8_t>(a >> 8);
+        o[2] = static_cast<uint8_t>(a >> 16);
         o += 3;
         i += 4;
       }
@@ -116,18 +144,211 @@ void DecodeAppend(const Char* s, size_t n, std::string& out) {
     for (size_t k = nq; k < 4; ++k) q[k] = kPad;
     o = DecodeGroup(q, o);
   }
-  out.resize(static_cast<size_t>(reinterpret_cast<char*>(o) - out.data()));
+  return o;
+}
+
+template <typename Char>
+void DecodeOnOneThread(const Char* s, size_t n, std::string& out) {
+  const size_t start = out.size();
+  // Every four characters give at most three bytes, plus two for a short last group.
+  out.resize(start + n / 4 * 3 + 2);
+  uint8_t* end = DecodeRun(s, n, reinterpret_cast<uint8_t*>(out.data()) + start);
+  out.resize(static_cast<size_t>(reinterpret_cast<char*>(end) - out.data()));
+}
+
+// Whether c takes a place in a group (a digit or "="), as 1 or 0: plain
+// arithmetic that the compiler runs on many characters at once.
+template <typename U>
+constexpr U TakesPlace(U c) {
+  const U letter = static_cast<U>((c | 0x20) - 'a') < 26;
+  const U digit = static_cast<U>(c - '0') < 10;
+  const U sign = static_cast<U>(c & ~U{4}) == '+';  // "+" or "/"
+  const U pad = c == '=';
+  return static_cast<U>(letter | digit | sign | pad);
+}
+
+// The pieces' output lands where the counts say, so the count must agree with
+// the decoding tables on every character.
+constexpr bool CountAgreesWithTables() {
+  for (unsigned c = 0; c <= 0xFFFF; ++c) {
+    const bool takes = TakesPlace(static_cast<char16_t>(c)) != 0;
+    if (takes != !(kDecode[Row(static_cast<char16_t>(c))] & kSkip)) return false;
+    if (c < 256 && takes != (TakesPlace(static_cast<unsigned char>(c)) != 0)) return false;
+  }
+  return true;
+}
+static_assert(CountAgreesWithTables());
+
+// The characters of s[0, n) that take a place in a group, counted in blocks
+// small enough for a counter of the character's own width.
+template <typename U>
+size_t CountDigits(const U* s, size_t n) {
+  size_t count = 0;
+  for (size_t at = 0; at < n; at += 255) {
+    const size_t m = std::min<size_t>(n - at, 255);
+    U block = 0;
+    for (size_t i = 0; i < m; ++i) block = static_cast<U>(block + TakesPlace(s[at + i]));
+    count += block;
+  }
+  return count;
+}
+
+// Where the digit after the first skip digits of s[0, n) stands (n if none).
+template <typename Char>
+size_t SkipDigits(const Char* s, size_t n, size_t skip) {
+  size_t i = 0;
+  for (; i < n; ++i) {
+    if (ClassOf(s[i]) & kSkip) continue;
+    if (skip-- == 0) break;
+  }
+  return i;
+}
+
+constexpr size_t kNoPad = SIZE_MAX;
+
+inline const unsigned char* FindPad(const unsigned char* from, const unsigned char* to) {
+  const void* pad = std::memchr(from, '=', static_cast<size_t>(to - from));
+  return pad ? static_cast<const unsigned char*>(pad) : to;
+}
+inline const char16_t* FindPad(const char16_t* from, const char16_t* to) { return std::find(from, to, u'='); }
+
+// One piece of a large text, decoded on a thread of its own. Groups straddle
+// the cuts between pieces, so a piece's run of whole groups starts at the first
+// digit beyond its cut that begins a group (digits counted from the start of
+// the text) and ends where the next piece's run starts: a group across a cut
+// is decoded by the piece before it.
+struct Piece {
+  size_t cut = 0;             // where the piece begins in the text
+  size_t digits = 0;          // its characters that take a place in a group
+  size_t first_pad = kNoPad;  // digits before its first "=", if it holds one
+  size_t before = 0;          // digits before its cut
+  size_t first = 0;           // the index among all digits of its run's first one
+  size_t begin = 0;           // where its run begins in the text
+  uint8_t* end = nullptr;     // the end of its output, once decoded
+};
+
+// Runs work(i) for i in [0, count), each on a thread of its own, or here where
+// no more threads can be had. work must not throw. This thread only waits: a
+// share of its own would hold up the thread started first, which tends to
+// queue on the same core behind it.
+template <class Work>
+void OnThreads(size_t count, const Work& work) {
+  std::vector<std::thread> threads;
+  threads.reserve(count);
+  size_t here_from = count;
+  for (size_t i = 0; i < count && here_from == count; ++i) {
+    try {
+      threads.emplace_back(work, i);
+    } catch (const std::system_error&) {
+      here_from = i;
+    }
+  }
+  for (size_t i = here_from; i < count; ++i) work(i);
+  for (std::thread& t : threads) t.join();
+}
+
+// Makes room for size characters in out, its new pages touched on every
+// thread. The memory of a large fresh string is mapped page by page on first
+// touch, which costs far more than clearing it: done by resize alone, on one
+// thread, that would take longer than all the decoding.
+void Prefault(std::string& out, size_t size, size_t threads) {
+  const size_t from = out.size();
+  out.reserve(size);
+  // The reserved storage lies beyond size() until resize clears it; touching
+  // it first changes nothing resize leaves behind.
+  char* data = out.data();
+  constexpr size_t kPage = 4096;
+  const size_t pages = (size - from) / kPage + 1;
+  OnThreads(threads, [&](size_t i) {
+    const size_t end = std::min(size, from + pages * (i + 1) / threads * kPage);
+    for (size_t at = from + pages * i / threads * kPage; at < end; at += kPage) data[at] = 0;
+  });
+}
+
+size_t PiecesFor(size_t n, const Base64DecodeOptions& options) {
+  size_t threads = options.threads;
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  return std::min(threads, n / std::max<size_t>(options.min_piece_chars, 1));
+}
+
+// Decodes on several threads; false, with out untouched, when the text is too
+// small for it or a "=" before the last run could make a group give fewer than
+// three bytes (and so move the output of the runs after it).
+template <typename Char>
+bool DecodeOnThreads(const Char* s, size_t n, std::string& out, const Base64DecodeOptions& options) {
+  const size_t count = PiecesFor(n, options);
+  if (count < 2) return false;
+  std::vector<Piece> pieces(count);
+  for (size_t i = 0; i < count; ++i) pieces[i].cut = n / count * i;
+  auto piece_end = [&](size_t i) { return i + 1 < count ? pieces[i + 1].cut : n; };
+
+  OnThreads(count, [&](size_t i) {
+    Piece& p = pieces[i];
+    const Char* from = s + p.cut;
+    const Char* to = s + piece_end(i);
+    const Char* pad = FindPad(from, to);
+    p.digits = CountDigits(from, static_cast<size_t>(pad - from));
+    if (pad != to) {
+      p.first_pad = p.digits;
+      p.digits += CountDigits(pad, static_cast<size_t>(to - pad));
+    }
+  });
+
+  size_t total = 0, first_pad = kNoPad;
+  for (Piece& p : pieces) {
+    p.before = total;
+    if (p.first_pad != kNoPad && first_pad == kNoPad) first_pad = total + p.first_pad;
+    total += p.digits;
+  }
+  // Where each run begins: at its first digit, which lies in the piece itself
+  // unless the piece holds too few digits to reach it. A run with no digit
+  // left begins at the end of the text.
+  size_t last = 0;  // the last run that holds digits
+  for (size_t i = 1; i < count; ++i) {
+    Piece& p = pieces[i];
+    p.first = std::min((p.before + 3) / 4 * 4, total);
+    p.begin = n;
+    if (p.first == total) continue;
+    last = i;
+    size_t j = i;
+    while (pieces[j].before + pieces[j].digits <= p.first) ++j;
+    const Piece& holder = pieces[j];
+    p.begin = holder.cut + SkipDigits(s + holder.cut, piece_end(j) - holder.cut, p.first - holder.before);
+  }
+  if (first_pad < pieces[last].first) return false;
+
+  const size_t start = out.size();
+  const size_t size = start + total / 4 * 3 + 2;
+  Prefault(out, size, count);
+  out.resize(size);
+  auto* base = reinterpret_cast<uint8_t*>(out.data()) + start;
+  OnThreads(last + 1, [&](size_t i) {
+    Piece& p = pieces[i];
+    const size_t end = i < last ? pieces[i + 1].begin : n;
+    p.end = DecodeRun(s + p.begin, end - p.begin, base + p.first / 4 * 3);
+  });
+  out.resize(static_cast<size_t>(reinterpret_cast<char*>(pieces[last].end) - out.data()));
+  return true;
+}
+
+template <typename Char>
+void DecodeAppend(const Char* s, size_t n, std::string& out, const Base64DecodeOptions& options) {
+  if (!DecodeOnThreads(s, n, out, options)) DecodeOnOneThread(s, n, out);
 }
 
 }  // namespace
 
-void Base64DecodeAppend(std::string_view text, std::string& out) {
-  DecodeAppend(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out);
+void Base64DecodeAppend(std::string_view text, std::string& out, const Base64DecodeOptions& options) {
+  DecodeAppend(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out, options);
 }
 
-void Base64DecodeAppend(std::u16string_view text, std::string& out) {
-  DecodeAppend(text.data(), text.size(), out);
+void Base64DecodeAppend(std::u16string_view text, std::string& out, const Base64DecodeOptions& options) {
+  DecodeAppend(text.data(), text.size(), out, options);
 }
+
+void Base64DecodeAppend(std::string_view text, std::string& out) { Base64DecodeAppend(text, out, {}); }
+
+void Base64DecodeAppend(std::u16string_view text, std::string& out) { Base64DecodeAppend(text, out, {}); }
 
 std::string Base64Decode(std::string_view text) {
   std::string out;

@@ -5,6 +5,7 @@
 // reads any text and never reports malformed input.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,8 @@ std::string Base64Encode(std::string_view bytes);
 // gives one byte, one ending in a single "=" two, any other three; a "=" that
 // does not end a group counts as a zero digit. A last group of two or three
 // characters gives the one or two bytes they carry; a lone last character
-// carries no whole byte and gives nothing.
+// carries no whole byte and gives nothing. A large text is decoded in pieces
+// on several threads, to the same bytes.
 std::string Base64Decode(std::string_view text);
 
 // The same, appended to out (whose reserved capacity is used when it fits).
@@ -28,5 +30,14 @@ void Base64DecodeAppend(std::string_view text, std::string& out);
 // The same for UTF-16 text, read where it lies: a character beyond ASCII is
 // outside the alphabet and skipped like any other.
 void Base64DecodeAppend(std::u16string_view text, std::string& out);
+
+// How a large text is shared among threads; the defaults suit answers of many
+// megabytes, and tests choose tiny pieces to put cuts everywhere.
+struct Base64DecodeOptions {
+  unsigned threads = 0;                     // at most; 0 for the cores, up to 8
+  size_t min_piece_chars = size_t{1} << 20;  // no thread gets a smaller piece
+};
+void Base64DecodeAppend(std::string_view text, std::string& out, const Base64DecodeOptions& options);
+void Base64DecodeAppend(std::u16string_view text, std::string& out, const Base64DecodeOptions& options);
 
 }  // namespace hr

@@ -120,5 +120,95 @@ TEST(Base64, AppendKeepsWhatIsThere) {
   EXPECT_EQ(out, "head:foobar");
 }
 
+// Pieces of one character each, so that with enough threads a cut falls
+// everywhere: inside groups, among pads, in runs of skipped characters.
+template <typename Text>
+std::string DecodedOn(unsigned threads, Text text) {
+  std::string out = "head:";
+  Base64DecodeAppend(text, out, Base64DecodeOptions{threads, 1});
+  return out;
+}
+
+std::u16string Widened(std::string_view text) {
+  std::u16string wide;
+  for (char c : text) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+  return wide;
+}
+
+constexpr unsigned kThreadCounts[] = {2, 3, 16};
+
+TEST(Base64, DecodesOnThreadsAsOnOne) {
+  const std::string encoded = Base64Encode(std::string(300, '\xa5'));
+  const std::string_view lines = encoded;
+  const std::string_view texts[] = {
+      "", "Z", "Zg", "Zm9", "Zm9v", "Zm9vY", "Zm9vYm", "Zm9vYmF", "Zm9vYmFy",
+      "Zm9v\r\nYmFy\r\n", " Z m 9 v\tY-m*F.y\n", "\xe9Zm\xc3\xa9" "9v\xff",
+      lines, lines.substr(0, 100), lines.substr(0, 155),
+      // pads in the last group, then pads before it
+      "Zm9vYmE=", "Zm9vYg==", "Zm9vYg==\r\n  ", "Zm9vYmFyZ===", "Zm9vYmFy====", "Zm9vYmF=y",
+      "Zg==Zg==", "Zg=AZm9vYmFy", "Zm9vYg==Zm9vYmFy", "Zm9vYmFy=Zm9v", "====Zm9v",
+      // a lone last character, and pieces with no digit at all
+      "Zm9vYmFyY\r\n", "Zm9v                                        YmFy!!!!!!!!!!!!!!!",
+      "Zm9vYmFy                                                            ",
+      "                                                            Zm9vYmFy", "\r\n!!    \r\n",
+      "Z                                  m                                9",
+  };
+  for (std::string_view text : texts) {
+    const std::string one = DecodedOn(1, text);
+    const std::string wide_one = DecodedOn(1, std::u16string_view(Widened(text)));
+    EXPECT_EQ(wide_one, one) << text;
+    for (unsigned threads : kThreadCounts) {
+      EXPECT_EQ(DecodedOn(threads, text), one) << threads << " threads: " << text;
+      EXPECT_EQ(DecodedOn(threads, std::u16string_view(Widened(text))), one) << threads << " threads: " << text;
+    }
+  }
+  const std::u16string_view wide_texts[] = {
+      u"Zm\u00E99v\u4E2DYg==", u"Z\u0100g\U0001F600=\u00FF=", u"\u0141\u0162+/+/\U0001F600Zm9v",
+      u"\u4E2D\u4E2D\u4E2D\u4E2D\u4E2DZm9vYmFy\u4E2D\u4E2D\u4E2D\u4E2D\u4E2DZm",
+  };
+  for (std::u16string_view text : wide_texts)
+    for (unsigned threads : kThreadCounts) EXPECT_EQ(DecodedOn(threads, text), DecodedOn(1, text)) << threads;
+}
+
+// Encodings of random bytes with random noise strewn in, now and then a "=".
+TEST(Base64, DecodesRandomTextsOnThreadsAsOnOne) {
+  std::mt19937 rng(11);
+  const char narrow_noise[] = {' ', '\r', '\n', '!', '\xe9', '\x80', '='};
+  // the same classes in UTF-16: all skipped but the "="
+  const char16_t wide_noise[] = {u' ', u'\n', u'\u00E9', u'\u4E2D', u'\xD83D', u'\u0141', u'='};
+  for (int round = 0; round < 30; ++round) {
+    std::string bytes(rng() % 700, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    std::string text = Base64Encode(bytes);
+    std::u16string wide = Widened(text);
+    const unsigned noise = round % 3 == 0 ? 7 : 6;  // a third of the texts also get pads
+    for (size_t k = rng() % 40; k > 0; --k) {
+      const size_t at = rng() % (text.size() + 1);
+      const unsigned which = rng() % noise;
+      text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), narrow_noise[which]);
+      wide.insert(wide.begin() + static_cast<std::ptrdiff_t>(at), wide_noise[which]);
+    }
+    const std::string one = DecodedOn(1, std::string_view(text));
+    EXPECT_EQ(DecodedOn(1, std::u16string_view(wide)), one) << text;
+    for (unsigned threads : {3u, 16u}) {
+      EXPECT_EQ(DecodedOn(threads, std::string_view(text)), one) << threads << " threads: " << text;
+      EXPECT_EQ(DecodedOn(threads, std::u16string_view(wide)), one) << threads << " threads, round " << round;
+    }
+  }
+}
+
+TEST(Base64, RoundTripsALargeTextOnThreads) {
+  std::mt19937 rng(5);
+  std::string bytes(1 << 20, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  const std::string text = Base64Encode(bytes);
+  std::string out;
+  Base64DecodeAppend(text, out, Base64DecodeOptions{8, 64 << 10});
+  EXPECT_TRUE(out == bytes);
+  out.clear();
+  Base64DecodeAppend(std::u16string_view(Widened(text)), out, Base64DecodeOptions{8, 64 << 10});
+  EXPECT_TRUE(out == bytes);
+}
+
 }  // namespace
 }  // namespace hr
