@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/memory/memory.h"
+
 namespace hr {
 namespace {
 
@@ -151,6 +153,7 @@ template <typename Char>
 void DecodeOnOneThread(const Char* s, size_t n, std::string& out) {
   const size_t start = out.size();
   // Every four characters give at most three bytes, plus two for a short last group.
+  ReserveLarge(out, n / 4 * 3 + 2);
   out.resize(start + n / 4 * 3 + 2);
   uint8_t* end = DecodeRun(s, n, reinterpret_cast<uint8_t*>(out.data()) + start);
   out.resize(static_cast<size_t>(reinterpret_cast<char*>(end) - out.data()));
@@ -247,24 +250,6 @@ void OnThreads(size_t count, const Work& work) {
   for (std::thread& t : threads) t.join();
 }
 
-// Makes room for size characters in out, its new pages touched on every
-// thread. The memory of a large fresh string is mapped page by page on first
-// touch, which costs far more than clearing it: done by resize alone, on one
-// thread, that would take longer than all the decoding.
-void Prefault(std::string& out, size_t size, size_t threads) {
-  const size_t from = out.size();
-  out.reserve(size);
-  // The reserved storage lies beyond size() until resize clears it; touching
-  // it first changes nothing resize leaves behind.
-  char* data = out.data();
-  constexpr size_t kPage = 4096;
-  const size_t pages = (size - from) / kPage + 1;
-  OnThreads(threads, [&](size_t i) {
-    const size_t end = std::min(size, from + pages * (i + 1) / threads * kPage);
-    for (size_t at = from + pages * i / threads * kPage; at < end; at += kPage) data[at] = 0;
-  });
-}
-
 size_t PiecesFor(size_t n, const Base64DecodeOptions& options) {
   size_t threads = options.threads;
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
@@ -319,7 +304,9 @@ bool DecodeOnThreads(const Char* s, size_t n, std::string& out, const Base64Deco
 
   const size_t start = out.size();
   const size_t size = start + total / 4 * 3 + 2;
-  Prefault(out, size, count);
+  // Fresh memory is mapped page by page on first touch, which costs more
+  // than the decoding itself unless large pages back it.
+  ReserveLarge(out, size - start);
   out.resize(size);
   auto* base = reinterpret_cast<uint8_t*>(out.data()) + start;
   OnThreads(last + 1, [&](size_t i) {
