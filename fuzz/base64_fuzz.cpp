@@ -18,6 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Base64DecodeAppend(text, appended);
   HR_FUZZ_CHECK(appended.substr(0, 4) == "kept" && appended.substr(4) == decoded);
 
+  // Cut into pieces of a few characters on several threads, the text decodes
+  // to the same bytes.
+  for (unsigned threads : {2u, 7u}) {
+    std::string pieces = "kept";
+    Base64DecodeAppend(text, pieces, {threads, 1});
+    HR_FUZZ_CHECK(pieces.substr(4) == decoded);
+  }
+
   // Any bytes survive encoding and decoding.
   HR_FUZZ_CHECK(Base64Decode(Base64Encode(text)) == text);
   return 0;

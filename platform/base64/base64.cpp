@@ -171,16 +171,20 @@ constexpr U TakesPlace(U c) {
 }
 
 // The pieces' output lands where the counts say, so the count must agree with
-// the decoding tables on every character.
-constexpr bool CountAgreesWithTables() {
-  for (unsigned c = 0; c <= 0xFFFF; ++c) {
+// the decoding tables on every character (checked in ranges, each small enough
+// for every compiler's limit on compile-time work).
+constexpr bool CountAgreesWithTables(unsigned from, unsigned to) {
+  for (unsigned c = from; c < to; ++c) {
     const bool takes = TakesPlace(static_cast<char16_t>(c)) != 0;
     if (takes != !(kDecode[Row(static_cast<char16_t>(c))] & kSkip)) return false;
     if (c < 256 && takes != (TakesPlace(static_cast<unsigned char>(c)) != 0)) return false;
   }
   return true;
 }
-static_assert(CountAgreesWithTables());
+static_assert(CountAgreesWithTables(0, 0x2000) && CountAgreesWithTables(0x2000, 0x4000));
+static_assert(CountAgreesWithTables(0x4000, 0x6000) && CountAgreesWithTables(0x6000, 0x8000));
+static_assert(CountAgreesWithTables(0x8000, 0xA000) && CountAgreesWithTables(0xA000, 0xC000));
+static_assert(CountAgreesWithTables(0xC000, 0xE000) && CountAgreesWithTables(0xE000, 0x10000));
 
 // The characters of s[0, n) that take a place in a group, counted in blocks
 // small enough for a counter of the character's own width.
