@@ -52,7 +52,13 @@ void InflateAnswer(THRWebServiceClient&, std::string& stream) {
   while (true) {
     if (used == out.size()) {
       if (static_cast<int64_t>(out.size()) >= limit) fail("inflates to more than " + std::to_string(limit) + " bytes");
-      grow(static_cast<size_t>(std::min<int64_t>(limit, static_cast<int64_t>(out.size()) * 2)));
+      // As much more as the input left promises at the rate so far, and at
+      // least a quarter more: the packet is not doubled in memory for the last
+      // few rows of a large answer.
+      const double rate = static_cast<double>(used) / static_cast<double>(std::max<size_t>(z.total_in, 1));
+      const double promised = static_cast<double>(z.avail_in) * rate * 1.1 + 65536.0;
+      const double next = std::max(static_cast<double>(used) + promised, static_cast<double>(used) * 1.25);
+      grow(static_cast<size_t>(std::min(static_cast<double>(limit), next)));
     }
     z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
     z.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - used, size_t{1} << 30));
