@@ -1,138 +1,243 @@
+// A template is nearly all sheet content. Parsed as one document, its entries
+// become a node tree some three times the file's size that is written once,
+// read once and thrown away, and the fresh memory under it costs more than
+// the parse. So the frame (everything but the sheet's content) is parsed on
+// its own, and the content in pieces of a few kilobytes, each into the same
+// small document that stays in the cache; a large file is read a window at a
+// time as the pieces go. A file of another shape takes the parse of the whole
+// document; both ways accept and refuse the same files.
 #include "engine/cell_document.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <pugixml.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/content_window.h"
+#include "engine/sheet_entries.h"
 
 namespace hr::engine {
 
 namespace {
 
-std::string_view TrimmedView(const char* text) { return Trim(std::string_view(text)); }
+// A DOCTYPE is parsed only so that it can be refused. A cell's text stays in
+// its element instead of a node of its own: half the nodes, and text() reads
+// it the same.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_doctype | pugi::parse_embed_pcdata;
 
-template <class T>
-std::optional<T> ParseNumber(std::string_view text) {
-  T value{};
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
-  return value;
+// The sheet: the one element at the top, when there is no DOCTYPE (no entity
+// declarations, however harmless) and no other element beside it.
+pugi::xml_node SheetOf(const pugi::xml_document& xml) {
+  pugi::xml_node root;
+  for (pugi::xml_node node = xml.first_child(); node; node = node.next_sibling()) {
+    if (node.type() == pugi::node_doctype || (node.type() == pugi::node_element && root)) return {};
+    if (node.type() == pugi::node_element) root = node;
+  }
+  return root && std::strcmp(root.name(), "sheet") == 0 ? root : pugi::xml_node();
 }
 
-// An attribute that must be present and hold an integer.
-std::optional<int32_t> IntAttribute(const pugi::xml_node& node, const char* name) {
-  pugi::xml_attribute attr = node.attribute(name);
-  if (!attr) return std::nullopt;
-  return ParseNumber<int32_t>(TrimmedView(attr.value()));
+// The entries from first on. A piece of content parsed alone takes a DOCTYPE
+// that the whole document refuses inside the sheet, so it is refused here.
+bool ReadEntries(pugi::xml_node first, CellDocument& doc) {
+  for (pugi::xml_node node = first; node; node = node.next_sibling()) {
+    if (node.type() == pugi::node_doctype) return false;
+    if (node.type() == pugi::node_element && !ReadEntry(node, doc)) return false;
+  }
+  return true;
 }
 
-// Any 16-bit index, written signed or unsigned (32768 and -32768 are the same).
-std::optional<int16_t> IndexAttribute(const pugi::xml_node& node) {
-  std::optional<int32_t> index = IntAttribute(node, "index");
-  if (!index || *index < -32768 || *index > 65535) return std::nullopt;
-  return static_cast<int16_t>(static_cast<uint16_t>(*index));
+bool ReadWhole(char* bytes, size_t size, CellDocument& doc) {
+  pugi::xml_document xml;
+  if (!xml.load_buffer_inplace(bytes, size, kParseOptions, pugi::encoding_auto)) return false;
+  pugi::xml_node sheet = SheetOf(xml);
+  return sheet && ReadSheetSize(sheet, doc) && ReadEntries(sheet.first_child(), doc);
 }
 
-std::optional<CellPos> Position(const pugi::xml_node& node) {
-  std::optional<int32_t> col = IntAttribute(node, "col");
-  std::optional<int32_t> row = IntAttribute(node, "row");
-  if (!col || !row) return std::nullopt;
-  return CellPos{*col, *row};
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where the sheet's content lies (offsets in the file).
+struct Content {
+  size_t name = 0;   // of "sheet" in the start tag
+  size_t begin = 0;  // after the start tag
+  size_t end = 0;    // at the close tag
+};
+
+// The content found by searching the text: after the first "<sheet" start tag
+// in head (the file's first bytes), up to a close tag in tail (its last bytes)
+// that only white space follows. Trusted only once the frame around it has
+// parsed as that element, empty.
+std::optional<Content> FindContent(std::string_view head, std::string_view tail, size_t size) {
+  const size_t open = head.find("<sheet");
+  if (open == head.npos) return std::nullopt;
+  const size_t gt = head.find('>', open);
+  if (gt == head.npos || head[gt - 1] == '/') return std::nullopt;
+  const size_t close = tail.rfind("</sheet");
+  if (close == tail.npos || size - tail.size() + close <= gt) return std::nullopt;
+  std::string_view rest = tail.substr(close + 7);
+  while (!rest.empty() && IsXmlSpace(rest.front())) rest.remove_prefix(1);
+  if (!rest.starts_with('>')) return std::nullopt;
+  rest.remove_prefix(1);
+  while (!rest.empty() && IsXmlSpace(rest.front())) rest.remove_prefix(1);
+  if (!rest.empty()) return std::nullopt;
+  return Content{open + 1, gt + 1, size - tail.size() + close};
 }
 
-String TextOf(const pugi::xml_node& node) { return FromUtf8(node.text().get()); }
+// The frame parsed on its own: where the content lies and the sheet's size.
+// Nothing when the file has another shape and nothing was read.
+std::optional<bool> ReadFrame(std::string_view head, std::string_view tail, size_t size, Content& content,
+                              CellDocument& doc) {
+  const std::optional<Content> found = FindContent(head, tail, size);
+  if (!found) return std::nullopt;
+  std::string frame(head.substr(0, found->begin));
+  frame.append(tail.substr(found->end - (size - tail.size())));
+  pugi::xml_document xml;
+  pugi::xml_parse_result parsed =
+      xml.load_buffer_inplace(frame.data(), frame.size(), kParseOptions, pugi::encoding_auto);
+  // Text in another encoding is converted by the whole parse, not here.
+  if (!parsed || parsed.encoding != pugi::encoding_utf8) return std::nullopt;
+  pugi::xml_node sheet = SheetOf(xml);
+  if (!sheet || sheet.offset_debug() != static_cast<ptrdiff_t>(found->name) || sheet.first_child() ||
+      *sheet.value() != 0)
+    return std::nullopt;
+  content = *found;
+  return ReadSheetSize(sheet, doc);
+}
 
-bool ReadCell(const pugi::xml_node& node, CellDocument& doc) {
-  std::optional<CellPos> pos = Position(node);
-  if (!pos) return false;
-  std::string_view type = node.attribute("type").value();
-  CellValue value;
-  if (type.empty() || type == "text") {
-    value.text = TextOf(node);
-  } else if (type == "number") {
-    std::optional<double> number = ParseNumber<double>(TrimmedView(node.text().get()));
-    if (!number) return false;
-    value.kind = CellValue::Kind::Number;
-    value.number = *number;
-  } else if (type == "null") {
-    value.kind = CellValue::Kind::Null;
-  } else {
+// Where a piece may end, from on: before the next start tag, so that in a
+// sheet of plain entries every entry ends where it began. size when there is
+// none in sight.
+size_t NextSplit(const char* bytes, size_t from, size_t size) {
+  for (size_t at = from; at + 1 < size; ++at) {
+    const void* lt = std::memchr(bytes + at, '<', size - at - 1);
+    if (!lt) break;
+    at = static_cast<size_t>(static_cast<const char*>(lt) - bytes);
+    if (bytes[at + 1] != '/' && bytes[at + 1] != '!' && bytes[at + 1] != '?') return at;
+  }
+  return size;
+}
+
+// The piece at at: reach bytes and on to the next start tag, or the rest of
+// the content. False when the window cannot give the bytes.
+bool NextPiece(ContentWindow& window, size_t at, size_t reach, size_t content_end, std::span<char>& bytes,
+               size_t& length) {
+  for (size_t want = reach + reach / 4 + 64;;) {
+    bytes = window.From(at, want);
+    if (bytes.empty()) return false;
+    if (bytes.size() <= reach) break;
+    length = NextSplit(bytes.data(), reach, bytes.size());
+    if (length < bytes.size()) return true;
+    if (at + bytes.size() == content_end) break;
+    want = 2 * bytes.size();  // no start tag in sight: look further
+  }
+  length = bytes.size();
+  return true;
+}
+
+// Reads the content piece by piece. A piece that does not parse on its own
+// (it may end inside a comment, a CDATA section or an element) is put back as
+// it was and tried again twice as long, up to the rest of the content: a
+// malformed file costs at most about two parses of it.
+bool ReadPieces(ContentWindow& window, const Content& content, size_t piece_bytes, CellDocument& doc) {
+  constexpr unsigned kPiece = kParseOptions | pugi::parse_fragment;
+  pugi::xml_document piece;
+  std::string original;
+  for (size_t at = content.begin; at < content.end;) {
+    size_t length = 0;
+    pugi::xml_parse_result parsed;
+    // reach doubles, capped at twice the content so that it cannot overflow.
+    for (size_t reach = std::max<size_t>(piece_bytes, 1);; reach = std::min(reach, content.end) * 2) {
+      std::span<char> bytes;
+      if (!NextPiece(window, at, reach, content.end, bytes, length)) return false;
+      const bool rest = at + length == content.end;
+      if (!rest) original.assign(bytes.data(), length);
+      parsed = piece.load_buffer_inplace(bytes.data(), length, kPiece, pugi::encoding_utf8);
+      if (parsed || rest) break;
+      std::memcpy(bytes.data(), original.data(), length);
+    }
+    if (!parsed || !ReadEntries(piece.first_child(), doc)) return false;
+    // The first piece tells how much the rest holds.
+    if (at == content.begin && at + length != content.end)
+      doc.cells.GrowBy(1.05 * static_cast<double>(content.end - content.begin) / static_cast<double>(length));
+    at += length;
+  }
+  return true;
+}
+
+bool Finish(bool read, CellDocument& doc) {
+  if (!read) {
+    doc.Clear();
     return false;
   }
-  doc.cells[*pos] = std::move(value);
+  doc.cells.EndLoad();
   return true;
 }
 
-bool ReadEntry(const pugi::xml_node& node, CellDocument& doc) {
-  std::string_view name = node.name();
-  if (name == "cell") return ReadCell(node, doc);
-  if (name == "note") {
-    std::optional<CellPos> pos = Position(node);
-    if (!pos) return false;
-    doc.notes[*pos] = TextOf(node);
-  } else if (name == "user-string") {
-    std::optional<int16_t> index = IndexAttribute(node);
-    if (!index) return false;
-    doc.user_strings[*index] = TextOf(node);
-  } else if (name == "user-double") {
-    std::optional<int16_t> index = IndexAttribute(node);
-    std::optional<double> number = ParseNumber<double>(TrimmedView(node.text().get()));
-    if (!index || !number) return false;
-    doc.user_doubles[*index] = *number;
-  }
-  return true;  // other elements belong to later versions of the format
+bool ParseInPlace(char* bytes, size_t size, CellDocument& doc, const DocumentLimits& limits) {
+  doc.Clear();
+  if (size > limits.max_bytes || MarkupCount(bytes, size) > limits.max_markup) return false;
+  const std::string_view text(bytes, size);
+  Content content;
+  const std::optional<bool> frame = ReadFrame(text, text, size, content, doc);
+  if (!frame) return Finish(ReadWhole(bytes, size, doc), doc);
+  ContentWindow window(bytes, content.end);
+  return Finish(*frame && ReadPieces(window, content, limits.piece_bytes, doc), doc);
 }
 
-bool ReadSheet(const pugi::xml_document& xml, CellDocument& doc) {
-  for (pugi::xml_node node = xml.first_child(); node; node = node.next_sibling())
-    if (node.type() == pugi::node_doctype) return false;  // no entity declarations, however harmless
-  pugi::xml_node sheet = xml.document_element();
-  if (std::strcmp(sheet.name(), "sheet") != 0) return false;
-  for (const char* name : {"rows", "cols"}) {
-    if (!sheet.attribute(name)) continue;
-    std::optional<int32_t> value = IntAttribute(sheet, name);
-    if (!value) return false;
-    (name[0] == 'r' ? doc.rows : doc.cols) = *value;
-  }
-  for (pugi::xml_node node = sheet.first_child(); node; node = node.next_sibling())
-    if (node.type() == pugi::node_element && !ReadEntry(node, doc)) return false;
-  return true;
+bool ReadAt(std::filebuf& file, size_t at, char* bytes, size_t size) {
+  const auto offset = static_cast<std::streamoff>(at);
+  return file.pubseekpos(offset, std::ios::in) == std::streampos(offset) &&
+         file.sgetn(bytes, static_cast<std::streamsize>(size)) == static_cast<std::streamsize>(size);
+}
+
+// A large file read a window at a time. Nothing when it has another shape
+// (then it is read whole).
+std::optional<bool> StreamPieces(std::filebuf& file, size_t size, size_t window_bytes, CellDocument& doc,
+                                 const DocumentLimits& limits) {
+  std::string head(window_bytes, '\0'), tail(window_bytes, '\0');
+  if (!ReadAt(file, size - tail.size(), tail.data(), tail.size()) || !ReadAt(file, 0, head.data(), head.size()))
+    return false;
+  Content content;
+  const std::optional<bool> frame = ReadFrame(head, tail, size, content, doc);
+  if (!frame) return std::nullopt;
+  size_t markup = MarkupCount(head.data(), content.begin) +
+                  MarkupCount(tail.data() + (content.end - (size - tail.size())), size - content.end);
+  if (!*frame || markup > limits.max_markup) return false;
+  ContentWindow window(file, content.begin, content.end, std::span(head).subspan(content.begin), window_bytes,
+                       markup, limits.max_markup);
+  return ReadPieces(window, content, limits.piece_bytes, doc);
 }
 
 }  // namespace
 
 bool ParseCellDocument(std::string& bytes, CellDocument& doc, const DocumentLimits& limits) {
-  doc.Clear();
-  if (bytes.size() > limits.max_bytes) return false;
-  size_t markup = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '<')) +
-                  static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '='));
-  if (markup > limits.max_markup) return false;
-  pugi::xml_document xml;
-  pugi::xml_parse_result parsed = xml.load_buffer_inplace(
-      bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_auto);
-  if (!parsed || !ReadSheet(xml, doc)) {
-    doc.Clear();
-    return false;
-  }
-  return true;
+  return ParseInPlace(bytes.data(), bytes.size(), doc, limits);
 }
 
 bool LoadCellDocument(const std::filesystem::path& path, CellDocument& doc,
                       const DocumentLimits& limits) {
   doc.Clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<uint64_t>(size) > limits.max_bytes) return false;
-  in.seekg(0);
-  std::string bytes(static_cast<size_t>(size), '\0');
-  // A file that grows meanwhile is read only as far as it was measured.
-  if (!in.read(bytes.data(), size)) return false;
-  return ParseCellDocument(bytes, doc, limits);
+  std::filebuf file;
+  if (!file.open(path, std::ios::in | std::ios::binary)) return false;
+  const std::streamoff measured = file.pubseekoff(0, std::ios::end, std::ios::in);
+  if (measured < 0 || static_cast<uint64_t>(measured) > limits.max_bytes) return false;
+  const auto size = static_cast<size_t>(measured);
+  // Windows of sixteen pieces; a file of two windows or less is read at once.
+  const size_t window_bytes = std::clamp<size_t>(limits.piece_bytes, 1, SIZE_MAX >> 6) << 4;
+  if (size > 2 * window_bytes) {
+    const std::optional<bool> streamed = StreamPieces(file, size, window_bytes, doc, limits);
+    if (streamed) return Finish(*streamed, doc);
+  }
+  // Left unfilled: the read writes every byte. A file that grows meanwhile
+  // is read only as far as it was measured.
+  auto bytes = std::make_unique_for_overwrite<char[]>(size);
+  if (!ReadAt(file, 0, bytes.get(), size)) return false;
+  return ParseInPlace(bytes.get(), size, doc, limits);
 }
 
 }  // namespace hr::engine

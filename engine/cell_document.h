@@ -16,26 +16,17 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <utility>
 
+#include "engine/cell_table.h"
 #include "platform/text/text.h"
 
 namespace hr::engine {
 
-struct CellValue {
-  enum class Kind { Text, Number, Null };
-  Kind kind = Kind::Text;
-  String text;
-  double number = 0;
-};
-
-using CellPos = std::pair<int32_t, int32_t>;  // column, row
-
 struct CellDocument {
   int32_t rows = 0;
   int32_t cols = 0;
-  std::map<CellPos, CellValue> cells;
-  std::map<CellPos, String> notes;
+  CellTable cells;
+  std::map<CellPos, String, RowOrder> notes;
   std::map<int16_t, String> user_strings;
   std::map<int16_t, double> user_doubles;
 
@@ -48,10 +39,12 @@ struct CellDocument {
 struct DocumentLimits {
   size_t max_bytes = size_t{256} << 20;
   size_t max_markup = size_t{8} << 20;  // "<" and "=" characters
+  // The sheet's content is parsed this much at a time where the file allows.
+  size_t piece_bytes = size_t{16} << 10;
 };
 
 // Reads the file into doc. False, with doc empty, when it is missing, over the
-// limits, not well-formed, has a document type declaration, or is not a sheet
+// limits, not well-formed, has a document type declaration, or is not one sheet
 // in the form above (unknown elements are ignored; bad numbers are not).
 bool LoadCellDocument(const std::filesystem::path& path, CellDocument& doc,
                       const DocumentLimits& limits = DocumentLimits());

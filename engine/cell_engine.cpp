@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <new>
+#include <optional>
 
 #include "engine/dispatch_args.h"
 #include "platform/fs/fs.h"
@@ -168,7 +169,7 @@ HRESULT CellEngine::Call(DISPID member, WORD flags, const DISPPARAMS* params, VA
       if (FAILED(hr = args.Expect(3)) || FAILED(hr = args.Int(0, col)) || FAILED(hr = args.Int(1, row)) ||
           FAILED(hr = args.Text(2, text)))
         return hr;
-      doc_.cells[{col, row}] = CellValue{CellValue::Kind::Text, String(text), 0};
+      doc_.cells.Set({col, row}, CellValue{CellValue::Kind::Text, text, 0});
       return S_OK;
     }
     case kDoGetCellNote: {
@@ -182,10 +183,10 @@ HRESULT CellEngine::Call(DISPID member, WORD flags, const DISPPARAMS* params, VA
       if (FAILED(hr = args.Expect(3)) || FAILED(hr = args.Int(0, col)) || FAILED(hr = args.Int(1, row)) ||
           FAILED(hr = args.VariantOut(2, value)))
         return hr;
-      auto it = doc_.cells.find({col, row});
+      std::optional<CellValue> cell = doc_.cells.Find({col, row});
       VariantClear(value);  // a cell never written reads as empty
-      if (it != doc_.cells.end()) SetCell(value, it->second);
-      SetBool(result, it != doc_.cells.end());
+      if (cell) SetCell(value, *cell);
+      SetBool(result, cell.has_value());
       return S_OK;
     }
     default:
