@@ -1,6 +1,12 @@
 // Reading an answer: the received bytes are parsed where they lie and the
 // outputs are views into them, so a result of many megabytes is converted to
 // the caller's text once and copied nowhere else.
+//
+// A large answer is a small envelope around one long text (a query's packet).
+// Then the envelope without that text, the frame, is parsed on its own, and
+// the text in pieces on several threads (soap_answer_pieces.cpp), straight to
+// the body's front where TakeUtf8 wants it. An answer of another shape, or in
+// another encoding than UTF-8, is parsed in one piece.
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -8,8 +14,10 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 
 #include "platform/base64/base64.h"
+#include "platform/soap/soap_answer_pieces.h"
 #include "platform/soap/soap_call.h"
 #include "platform/soap/soap_errors.h"
 
@@ -22,9 +30,12 @@ struct TSoapAnswer::Output {
 
 struct TSoapAnswer::Impl {
   std::string body;
+  std::string frame;  // what doc was parsed from when the long text was read apart
   pugi::xml_document doc;
   std::vector<Output> outputs;
   std::deque<std::string> joined;  // texts that arrived in several pieces
+
+  bool ReadApart(const TSoapAnswerOptions& options);
 };
 
 namespace {
@@ -93,32 +104,108 @@ std::string_view TrimXmlSpace(std::string_view s) {
   throw ESOAPFault(FromUtf8(message), FromUtf8(code), http_status);
 }
 
+// Document types are parsed only to be refused: no entity of the answer is
+// ever declared, expanded or fetched.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_doctype;
+
+// The first element in the SOAP body; none when the body is empty. Throws
+// for what is not a SOAP answer.
+pugi::xml_node ResponseOf(const pugi::xml_document& doc) {
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_doctype)
+      throw ESOAPError("the answer declares a document type, which is not accepted");
+  const pugi::xml_node envelope = doc.document_element();
+  if (LocalName(envelope) != "Envelope") throw ESOAPError("the answer is not a SOAP envelope");
+  const pugi::xml_node soap_body = Child(envelope, "Body");
+  if (!soap_body) throw ESOAPError("the answer has no SOAP body");
+  return FirstElement(soap_body);
+}
+
+bool IsUtf8Name(std::string_view name) {
+  return name.size() == 5 && (name[0] | 0x20) == 'u' && (name[1] | 0x20) == 't' && (name[2] | 0x20) == 'f' &&
+         name[3] == '-' && name[4] == '8';
+}
+
+// The output element whose one piece of text starts at `text` in the frame.
+pugi::xml_node OutputAt(const pugi::xml_node& response, const char* text) {
+  for (pugi::xml_node n = response.first_child(); n; n = n.next_sibling()) {
+    if (n.type() != pugi::node_element) continue;
+    int pieces = 0;
+    bool there = false;
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+      pieces += IsText(c);
+      there = there || (c.type() == pugi::node_pcdata && c.value() == text);
+    }
+    if (there) return pieces == 1 ? n : pugi::xml_node();
+  }
+  return {};
+}
+
 }  // namespace
+
+// Reads an answer with one long text as its frame and that text apart; false,
+// with the body untouched, when the answer is not one. A fault or anything odd
+// is left to the parse of the whole answer, which says what is wrong.
+bool TSoapAnswer::Impl::ReadApart(const TSoapAnswerOptions& options) {
+  const std::string_view received = body;
+  // Any other encoding the parser converts before it reads.
+  const bool utf8 = received.starts_with("\xEF\xBB\xBF") ||
+                    (received.size() > 1 && received[0] == '<' && received[1] != '\0');
+  if (!utf8) return false;
+  const std::optional<soap_pieces::TextSpan> span = soap_pieces::FindLongText(received, options.split_bytes);
+  if (!span) return false;
+  // One byte of text where the long one was: the frame's parse puts a text
+  // node there only if the text lies directly in an element.
+  frame.reserve(received.size() - (span->end - span->begin) + 1);
+  frame.assign(received.substr(0, span->begin)).append(1, 'x').append(received.substr(span->end));
+  const auto abandon = [this] {
+    doc.reset();
+    frame = std::string();
+    return false;
+  };
+  const unsigned frame_options = kParseOptions | pugi::parse_declaration;  // to see the encoding it names
+  if (!doc.load_buffer_inplace(frame.data(), frame.size(), frame_options, pugi::encoding_auto)) return abandon();
+  const pugi::xml_node declaration = doc.first_child();
+  if (declaration.type() == pugi::node_declaration) {
+    const std::string_view encoding = declaration.attribute("encoding").value();
+    if (!encoding.empty() && !IsUtf8Name(encoding)) return abandon();
+  }
+  pugi::xml_node response;
+  try {
+    response = ResponseOf(doc);
+  } catch (const ESOAPError&) {
+    return abandon();
+  }
+  if (!response || LocalName(response) == "Fault") return abandon();
+  const pugi::xml_node holder = OutputAt(response, frame.data() + span->begin);
+  if (!holder) return abandon();
+
+  const std::optional<size_t> length = soap_pieces::ReadLongText(body, *span, options);
+  if (!length) return abandon();
+  const std::string_view text(body.data(), *length);
+  for (pugi::xml_node n = response.first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_element) outputs.push_back({LocalName(n), n == holder ? text : TextOf(n, joined)});
+  return true;
+}
 
 TSoapAnswer::TSoapAnswer() : impl_(std::make_unique<Impl>()) {}
 TSoapAnswer::TSoapAnswer(TSoapAnswer&&) noexcept = default;
 TSoapAnswer& TSoapAnswer::operator=(TSoapAnswer&&) noexcept = default;
 TSoapAnswer::~TSoapAnswer() = default;
 
-TSoapAnswer::TSoapAnswer(std::string body, int http_status) : impl_(std::make_unique<Impl>()) {
+TSoapAnswer::TSoapAnswer(std::string body, int http_status)
+    : TSoapAnswer(std::move(body), http_status, TSoapAnswerOptions()) {}
+
+TSoapAnswer::TSoapAnswer(std::string body, int http_status, const TSoapAnswerOptions& options)
+    : impl_(std::make_unique<Impl>()) {
   Impl& m = *impl_;
   m.body = std::move(body);
   if (m.body.empty()) throw ESOAPError("the answer is empty");
-  // Document types are parsed only to be refused: no entity of the answer is
-  // ever declared, expanded or fetched.
-  const pugi::xml_parse_result parsed = m.doc.load_buffer_inplace(
-      m.body.data(), m.body.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_auto);
-  if (!parsed)
-    throw ESOAPError("the answer is not well-formed XML (" + std::string(parsed.description()) +
-                     " at byte " + std::to_string(parsed.offset) + ")");
-  for (pugi::xml_node n = m.doc.first_child(); n; n = n.next_sibling())
-    if (n.type() == pugi::node_doctype)
-      throw ESOAPError("the answer declares a document type, which is not accepted");
-  const pugi::xml_node envelope = m.doc.document_element();
-  if (LocalName(envelope) != "Envelope") throw ESOAPError("the answer is not a SOAP envelope");
-  const pugi::xml_node soap_body = Child(envelope, "Body");
-  if (!soap_body) throw ESOAPError("the answer has no SOAP body");
-  const pugi::xml_node response = FirstElement(soap_body);
+  if (m.ReadApart(options)) return;
+  const pugi::xml_parse_result parsed =
+      m.doc.load_buffer_inplace(m.body.data(), m.body.size(), kParseOptions, pugi::encoding_auto);
+  if (!parsed) soap_pieces::RaiseNotWellFormed(parsed.description(), static_cast<size_t>(parsed.offset));
+  const pugi::xml_node response = ResponseOf(m.doc);
   if (!response) return;
   if (LocalName(response) == "Fault") RaiseFault(response, http_status);
   for (pugi::xml_node n = response.first_child(); n; n = n.next_sibling())
@@ -182,7 +269,7 @@ std::string TSoapAnswer::TakeUtf8() && {
     // The in-place parse left the text in the body, which the document does
     // not own: the text moves to the body's front and the body leaves.
     m.doc.reset();
-    std::memmove(m.body.data(), text.data(), text.size());
+    if (text.data() != m.body.data()) std::memmove(m.body.data(), text.data(), text.size());
     m.body.resize(text.size());
     out = std::move(m.body);
   } else if (!text.empty()) {
@@ -195,6 +282,7 @@ std::string TSoapAnswer::TakeUtf8() && {
   m.outputs.clear();
   m.joined.clear();
   m.doc.reset();
+  m.frame.clear();
   m.body.clear();
   return out;
 }

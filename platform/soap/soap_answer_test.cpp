@@ -161,6 +161,96 @@ TEST(SoapAnswer, RefusesWhatIsNotASoapAnswer) {
   }
 }
 
+// What reading body gives: its outputs' texts, or the kind of its failure;
+// apart says whether output r came to the body's front (its long text was
+// read in pieces).
+struct Reading {
+  std::string outcome;
+  bool apart = false;
+};
+
+Reading Read(std::string body, const TSoapAnswerOptions& options) {
+  const char* const front = body.data();
+  try {
+    TSoapAnswer answer(std::move(body), 500, options);
+    std::string outcome = std::to_string(answer.Count()) + " [" + std::string(answer.Utf8()) + "]";
+    for (const char* name : {"a", "r", "c", "d", "x"})
+      outcome += std::string(" ") + name + (answer.Has(name) ? "=[" + std::string(answer.Utf8(name)) + "]" : "");
+    const bool apart = answer.Has("r") && answer.Utf8("r").data() == front;
+    return {outcome + " taken [" + std::move(answer).TakeUtf8() + "]", apart};
+  } catch (const ESOAPFault& f) {
+    return {std::string("fault ") + f.what()};
+  } catch (const ESOAPError& e) {
+    const std::string message = e.what();
+    return {"error " + message.substr(0, message.find('('))};
+  }
+}
+
+std::string Times(int n, std::string_view s) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(SoapAnswer, LongTextReadInPiecesReadsAsTheWholeAnswer) {
+  const std::string packet =
+      Times(3, "&lt;ROW A=&quot;x &amp; y&quot; B=&quot;\xe5\xbc\xa0&quot;/&gt;&#13;&#x4E2D;&#20013;");
+  const std::string base64 = Times(4, "QUJD+/9zREVG\r\nR0hJ/KLM+nop&#13;\nUVJT\r\n");
+  const std::string hex = Times(25, "0123456789ABCDEF");
+  const std::string references = "&lt&gt;&bogus;&#;&#x;&#12a;&&amp;&#xZZ;&#99999999999;&#x110000;&am";
+  const std::string bom = "\xEF\xBB\xBF";
+  const auto one = [](std::string_view text) { return Envelope("<R><r>" + std::string(text) + "</r></R>"); };
+  const auto undeclared = [](std::string body) { return body.substr(38); };  // without the XML declaration
+  const struct {
+    std::string body;
+    bool apart;
+  } cases[] = {
+      {one(packet), true},
+      {one(base64), true},
+      {one(Times(8, "line\rnext\r\r\nlast\r \r")), true},
+      {one(hex), true},
+      {one(hex + "&amp;" + hex), true},
+      {one("&#x" + std::string(300, '0') + "41;" + hex + "&#" + std::string(60, '0') + "65;" + hex), true},
+      {one(references + " plain " + references + Times(9, " plain") + references), true},
+      {one(Times(20, "ab" + bom + " c" + bom + " " + bom)), true},
+      {bom + undeclared(one(packet)), true},
+      {Envelope("<R><a>first &amp; small</a><r>" + packet + "</r><c>a<![CDATA[<b>]]>c</c><d/></R>"), true},
+      {Envelope("<R><a>first</a><r>" + packet + "</r>\r\n<c>" + base64.substr(0, 80) + "</c></R>"), true},
+      // Left to the parse in one piece.
+      {one(Times(9, "0123456789")), false},  // shorter than split_bytes
+      {one(bom + packet), false},
+      {one(Times(30, "  \r\n\t ")), false},
+      {Envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>" + packet + "</faultstring></soap:Fault>"),
+       false},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + undeclared(one(Times(40, "caf\xE9 "))), false},
+      {Envelope("<R><r>v</r><!-- a >" + packet + " --></R>"), false},
+      {Envelope(packet + "<R><r>v</r></R>"), false},
+      {Envelope("<R><r><x>" + packet + "</x></r></R>"), false},
+      {Envelope("<R><r>" + packet + "<![CDATA[x]]></r></R>"), false},
+      {Envelope("<R><r>" + packet + "</r><c>" + base64 + "</c></R>"), false},
+      {Envelope("<R><r>" + packet + "<b/>" + base64 + "</r></R>"), false},
+      {Envelope("<R><r a=\"x>" + packet + "\">v</r></R>"), false},
+      {"<soap:Envelope xmlns:soap=\"s\"><soap:Header><h>" + packet + "</h></soap:Header><soap:Body><R><r>v</r></R>"
+       "</soap:Body></soap:Envelope>", false},
+      // Failures.
+      {one(packet + std::string("\0 after a null", 14)), false},
+      {Envelope("<R><r>" + packet + "</x></R>"), false},
+      {"<!DOCTYPE e>" + undeclared(one(packet)), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    const Reading whole = Read(c.body, {});
+    for (const size_t piece_bytes : {1, 2, 3, 5, 8, 64, 300, 1 << 20}) {
+      for (const unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece_bytes) + " on " + std::to_string(threads) + " threads");
+        const Reading pieces = Read(c.body, {.split_bytes = 100, .piece_bytes = piece_bytes, .threads = threads});
+        EXPECT_EQ(pieces.outcome, whole.outcome);
+        EXPECT_EQ(pieces.apart, c.apart);
+      }
+    }
+  }
+}
+
 TEST(SoapAnswer, HttpErrorsSayTheirStatusUnlessTheyCarryAFault) {
   const auto read = [](int status, std::string reason, std::string body,
                        std::vector<HttpHeader> headers = {}) -> std::string {

@@ -2,6 +2,7 @@
 // its named inputs going out, the answer's named outputs coming back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,16 @@ struct TSoapCall {
   TSoapParams params;  // in declaration order
 };
 
+// How a large answer is read. The one long text such an answer carries (a
+// query's packet, tens of megabytes) is unescaped in pieces on several
+// threads; the result is the same as reading the answer in one piece. The
+// defaults suit the answers of queries; tests make them tiny.
+struct TSoapAnswerOptions {
+  size_t split_bytes = 2 << 20;    // texts of at least this size are split
+  size_t piece_bytes = 128 << 10;  // into pieces of about this size
+  unsigned threads = 0;            // read on up to this many threads; 0: one per processor, up to 8
+};
+
 // The outputs of one answer: the child elements of the response element, by
 // local name (prefixes and namespaces are not looked at). The single output of
 // an operation is the first of them, whatever it is called. An output that is
@@ -42,6 +53,7 @@ class TSoapAnswer {
   // fault, ESOAPError for anything that is not a SOAP answer. http_status only
   // goes into the fault.
   explicit TSoapAnswer(std::string body, int http_status = 200);
+  TSoapAnswer(std::string body, int http_status, const TSoapAnswerOptions& options);
   TSoapAnswer(TSoapAnswer&&) noexcept;
   TSoapAnswer& operator=(TSoapAnswer&&) noexcept;
   ~TSoapAnswer();

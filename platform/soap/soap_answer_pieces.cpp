@@ -1,0 +1,282 @@
+// The long text of an answer read on several threads: first searched for
+// anything that would make it more than one text, then cut into pieces, each
+// parsed in place by pugixml as the character data it is. The pieces' texts,
+// never longer than their bytes, are moved together as they come.
+#include "platform/soap/soap_answer_pieces.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/soap/soap_errors.h"
+
+namespace hr::soap_pieces {
+namespace {
+
+// As the answer's own parse reads character data, white space included so
+// that a piece of nothing else is not dropped (a whole text of white space
+// never comes here).
+constexpr unsigned kPieceOptions = pugi::parse_fragment | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr size_t kNone = std::string_view::npos;
+constexpr size_t kReach = 4096;    // how far past its size a piece looks for a byte to end on
+constexpr size_t kLookBack = 256;  // how far back a piece's end looks for an open reference
+constexpr size_t kNear = 64;       // how far before a tag the tag before it is looked for first
+
+// After its '&', a reference is made of letters, digits and '#' up to its ';'.
+constexpr std::array<bool, 256> kInReference = [] {
+  std::array<bool, 256> set{};
+  for (int c = 0; c < 256; ++c) {
+    const int lower = c | 0x20;
+    set[static_cast<size_t>(c)] = (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z') || c == '#';
+  }
+  return set;
+}();
+
+unsigned ThreadsFor(size_t items, const TSoapAnswerOptions& options) {
+  unsigned threads = options.threads;
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  return static_cast<unsigned>(std::clamp<size_t>(items, 1, threads));
+}
+
+// Runs work on `threads` threads, this one among them (and alone when no
+// other can be had). work must not throw.
+template <class Work>
+void OnThreads(unsigned threads, const Work& work) {
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads);
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back([&work] { work(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+}
+
+// What the text holds, read a block at a time on several threads.
+struct TextScan {
+  bool one_text;           // no '<' or null in it, either of which would make it something else
+  size_t first_ampersand;  // or kNone: where a reference may be open
+};
+
+TextScan Scan(std::string_view body, TextSpan span, size_t block_bytes, unsigned threads) {
+  const size_t blocks = (span.end - span.begin + block_bytes - 1) / block_bytes;
+  std::vector<size_t> ampersands(blocks, kNone);
+  std::atomic<bool> other{false};
+  std::atomic<size_t> next{0};
+  OnThreads(threads, [&] {
+    for (size_t i; !other.load(std::memory_order_relaxed) &&
+                   (i = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+      const size_t begin = span.begin + i * block_bytes;
+      const size_t size = std::min(block_bytes, span.end - begin);
+      const char* const block = body.data() + begin;
+      if (std::memchr(block, '<', size) || std::memchr(block, '\0', size)) other = true;
+      if (const void* found = std::memchr(block, '&', size))
+        ampersands[i] = begin + static_cast<size_t>(static_cast<const char*>(found) - block);
+    }
+  });
+  const auto first = std::find_if(ampersands.begin(), ampersands.end(), [](size_t a) { return a != kNone; });
+  return {!other, first == ampersands.end() ? kNone : *first};
+}
+
+struct Piece {
+  size_t begin, end;  // the bytes parsed, the last one lost to the terminator
+  char last;          // that byte, written back after the text; 0 for the last piece
+  size_t length = 0;  // of the text read, which starts at begin
+  std::exception_ptr error;
+  bool done = false;
+};
+
+// The parser takes the last byte of a buffer parsed in place for its
+// terminator, so every piece but the last ends on a byte that is written back
+// after the parse. That byte must read as itself and change nothing around
+// it: not '&', CR or a null, not the LF of a CR LF, not a letter, digit, '#'
+// or ';' of an open reference. And the next piece must not start as a
+// byte-order mark, which its parse would drop.
+class Cutter {
+ public:
+  Cutter(std::string_view body, TextSpan span, size_t first_ampersand)
+      : body_(body), span_(span), first_ampersand_(first_ampersand) {}
+
+  // One past the byte a piece starting at `at` ends on, about piece_bytes
+  // on; 0 when there is none within reach. Another piece always follows.
+  size_t EndOf(size_t at, size_t piece_bytes) const {
+    const size_t from = at + piece_bytes - 1;
+    const size_t to = std::min(from + kReach, span_.end - 1);
+    if (from >= to) return 0;
+    bool open = OpenAt(from);  // a '&' before, and only letters, digits and '#' since
+    for (size_t i = from; i < to; ++i) {
+      if (Ends(i, open) && !body_.substr(i + 1).starts_with(kByteOrderMark)) return i + 1;
+      if (body_[i] == '&') open = true;
+      else if (!kInReference[static_cast<uint8_t>(body_[i])]) open = false;
+    }
+    return 0;
+  }
+
+ private:
+  bool Ends(size_t i, bool open) const {
+    const char c = body_[i];
+    if (c == '&' || c == '\r' || c == '\0') return false;
+    if (c == '\n') return body_[i - 1] != '\r';
+    if (kInReference[static_cast<uint8_t>(c)] || c == ';') return !open;
+    return true;
+  }
+
+  bool OpenAt(size_t at) const {
+    const size_t stop = at - std::min(at - span_.begin, kLookBack);
+    for (size_t i = at; i > stop; --i) {
+      const char c = body_[i - 1];
+      if (!kInReference[static_cast<uint8_t>(c)]) return c == '&';
+    }
+    // Letters and digits as far as looked (hexadecimal text, say): open if
+    // the text has a '&' before.
+    return stop != span_.begin && first_ampersand_ < at;
+  }
+
+  std::string_view body_;
+  TextSpan span_;
+  size_t first_ampersand_;
+};
+
+std::vector<Piece> Cut(std::string& body, TextSpan span, size_t piece_bytes, size_t first_ampersand) {
+  std::vector<Piece> pieces;
+  pieces.reserve((span.end - span.begin) / piece_bytes + 1);
+  const Cutter cutter(body, span, first_ampersand);
+  size_t at = span.begin;
+  for (size_t end; (end = cutter.EndOf(at, piece_bytes)) != 0; at = end)
+    pieces.push_back({at, end, body[end - 1], 0, nullptr, false});
+  // The last piece ends on the '<' after the text, which is no longer needed
+  // (the frame has its copy) and which the parser would take for a tag.
+  body[span.end] = ' ';
+  pieces.push_back({at, span.end + 1, 0, 0, nullptr, false});
+  return pieces;
+}
+
+void Read(char* body, Piece& piece, pugi::xml_document& doc) {
+  char* const text = body + piece.begin;
+  const pugi::xml_parse_result parsed =
+      doc.load_buffer_inplace(text, piece.end - piece.begin, kPieceOptions, pugi::encoding_utf8);
+  if (!parsed) RaiseNotWellFormed(parsed.description(), piece.begin + static_cast<size_t>(parsed.offset));
+  const pugi::xml_node node = doc.first_child();
+  if (node && (node.type() != pugi::node_pcdata || node.value() != text || node.next_sibling()))
+    RaiseNotWellFormed("markup in the text", piece.begin);
+  size_t length = node ? std::strlen(text) : 0;
+  if (piece.last) text[length++] = piece.last;
+  piece.length = length;
+}
+
+// Reads every piece and moves its text to its place, the texts one after the
+// other from the body's front, each thread taking the next piece when done.
+// A text is moved as soon as those before it are in place (by the thread
+// that finds it so), while it is likely still in a cache and while the
+// pieces after it are read: a text never reaches past its own piece.
+class Reader {
+ public:
+  Reader(char* body, std::vector<Piece>& pieces) : body_(body), pieces_(pieces) {}
+
+  // The length of the texts moved together; throws the first piece's error.
+  size_t Run(unsigned threads) {
+    OnThreads(threads, [this] { Work(); });
+    if (placed_ < pieces_.size()) std::rethrow_exception(pieces_[placed_].error);
+    return length_;
+  }
+
+ private:
+  void Work() {
+    pugi::xml_document doc;
+    for (size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < pieces_.size();) {
+      try {
+        Read(body_, pieces_[i], doc);
+      } catch (...) {
+        pieces_[i].error = std::current_exception();
+      }
+      Done(pieces_[i]);
+    }
+  }
+
+  void Done(Piece& piece) {
+    std::unique_lock lock(mutex_);
+    piece.done = true;
+    if (moving_) return;  // the thread moving texts will find this one too
+    moving_ = true;
+    while (placed_ < pieces_.size() && pieces_[placed_].done && !pieces_[placed_].error) {
+      const Piece& next = pieces_[placed_];
+      const size_t to = length_;
+      lock.unlock();
+      std::memmove(body_ + to, body_ + next.begin, next.length);
+      lock.lock();
+      length_ += next.length;
+      ++placed_;
+    }
+    moving_ = false;
+  }
+
+  char* const body_;
+  std::vector<Piece>& pieces_;
+  std::atomic<size_t> next_{0};
+  std::mutex mutex_;   // guards what follows and the pieces' done
+  size_t placed_ = 0;  // pieces whose text is in place
+  size_t length_ = 0;  // of those texts
+  bool moving_ = false;
+};
+
+}  // namespace
+
+[[noreturn]] void RaiseNotWellFormed(std::string_view what, size_t offset) {
+  throw ESOAPError("the answer is not well-formed XML (" + std::string(what) + " at byte " + std::to_string(offset) +
+                   ")");
+}
+
+std::optional<TextSpan> FindLongText(std::string_view body, size_t min_bytes) {
+  min_bytes = std::max<size_t>(min_bytes, 1);
+  const char* const data = body.data();
+  // The text starts after the first '>' that min_bytes without a '<' follow,
+  size_t begin = kNone;
+  for (size_t at = 0; begin == kNone;) {
+    const void* gt = std::memchr(data + at, '>', body.size() - at);
+    if (!gt) return std::nullopt;
+    const size_t after = static_cast<size_t>(static_cast<const char*>(gt) - data) + 1;
+    if (body.size() - after < min_bytes) return std::nullopt;
+    const void* lt = std::memchr(data + after, '<', min_bytes);
+    if (lt) at = static_cast<size_t>(static_cast<const char*>(lt) - data) + 1;
+    else begin = after;
+  }
+  // and ends at the last '<' that as many without a '<' precede.
+  size_t end = body.rfind('<');
+  while (end != kNone && end >= begin + min_bytes) {
+    // The tags after the text lie close together: look near first.
+    const size_t near = std::min(min_bytes, kNear);
+    const size_t close = body.substr(end - near, near).rfind('<');
+    if (close != kNone) end = end - near + close;
+    else if (near < min_bytes && std::memchr(data + end - min_bytes, '<', min_bytes - near))
+      end = body.rfind('<', end - near);
+    else break;
+  }
+  if (end == kNone || end < begin + min_bytes) return std::nullopt;
+  const std::string_view text = body.substr(begin, end - begin);
+  if (text.starts_with(kByteOrderMark) || text.find_first_not_of(" \t\r\n") == text.npos) return std::nullopt;
+  return TextSpan{begin, end};
+}
+
+std::optional<size_t> ReadLongText(std::string& body, TextSpan span, const TSoapAnswerOptions& options) {
+  const size_t piece_bytes = std::max<size_t>(options.piece_bytes, 1);
+  const unsigned threads = ThreadsFor((span.end - span.begin) / piece_bytes + 1, options);
+  const TextScan scan = Scan(body, span, piece_bytes, threads);
+  if (!scan.one_text) return std::nullopt;
+  std::vector<Piece> pieces = Cut(body, span, piece_bytes, scan.first_ampersand);
+  return Reader(body.data(), pieces).Run(ThreadsFor(pieces.size(), options));
+}
+
+}  // namespace hr::soap_pieces
