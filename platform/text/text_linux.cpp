@@ -16,6 +16,8 @@
 #include <vector>
 #include <stdexcept>
 
+#include "platform/memory/memory.h"
+
 namespace hr {
 namespace {
 
@@ -161,6 +163,8 @@ String Decode(std::string_view bytes, const char* encoding) {
   if (!wide) {
     // ASCII reads the same in every code page here. Widening and testing in
     // one pass keeps answers of many megabytes at memory speed.
+    out.reserve(bytes.size());
+    AdviseLargeBuffer(out.data(), out.capacity() * sizeof(char16_t));
     out.resize(bytes.size());
     unsigned char seen = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
