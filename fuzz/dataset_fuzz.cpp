@@ -48,11 +48,9 @@ void LoadAndRead(Load load) {
 }
 
 // Rows read in pieces of a byte and on three threads give what one parse of
-// the whole document gives (a comment after the packet makes the loader parse
-// it whole). Refusing more is allowed: a value holding a raw "<" is not
-// well-formed, and a cut may fall into it.
+// the whole document gives. Refusing more is allowed: a value holding a raw
+// "<" is not well-formed, and a cut may fall into it.
 void CompareWaysToRead(std::string_view bytes) {
-  if (bytes.find('\0') != bytes.npos || bytes.starts_with("\xFF") || bytes.starts_with("\xFE")) return;
   std::string cells;
   try {
     cells = testing::Cells(packet::LoadPacket(std::string(bytes), false, {1, 1, 3}));
@@ -61,7 +59,7 @@ void CompareWaysToRead(std::string_view bytes) {
   }
   std::string whole;
   try {
-    whole = testing::Cells(packet::LoadPacket(std::string(bytes) + "<!---->"));
+    whole = testing::Cells(packet::LoadPacket(std::string(bytes), false, {0, 0, 1}));
   } catch (const Exception&) {
     HR_FUZZ_CHECK(!"read in pieces, refused whole");
   }

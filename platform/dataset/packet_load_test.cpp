@@ -272,6 +272,8 @@ TEST(PacketLoad, RowsInPiecesAreRefusedAsInOneDocument) {
       {R"(<ROW A="1"/><ROW A="2)", "Malformed data packet"},
       {R"(<ROW A="1"/><ROW A="2"></ROWDATA><ROWDATA><ROW A="3"/>)", "Malformed data packet"},
       {R"(<ROW A="1"/><!-- <ROW A="2"/>)", "Malformed data packet"},
+      // The parser would take it for the end of the text.
+      {std::string("<ROW A=\"1\"/>\0<ROW A=\"2\"/>", 25), "Malformed data packet"},
   };
   for (const Case& c : cases) {
     for (const packet::LoadOptions& o : kWaysToRead) {

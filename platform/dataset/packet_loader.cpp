@@ -132,7 +132,7 @@ Packet LoadPacket(std::string bytes, bool utf8, const LoadOptions& options) {
   }
   Packet packet;
   packet.buffer = std::move(bytes);
-  if (!LoadInPieces(packet, options)) LoadWhole(packet);
+  if (options.piece_bytes == 0 || !LoadInPieces(packet, options)) LoadWhole(packet);
   return packet;
 }
 

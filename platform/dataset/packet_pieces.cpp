@@ -18,6 +18,14 @@ namespace {
 
 constexpr unsigned kPieceOptions = kParseOptions | pugi::parse_fragment;
 
+// The parser takes a NUL for the end of its text: a piece would end there
+// quietly and lose the rows after it.
+void RefuseNul(const char* data, size_t from, size_t to) {
+  if (const void* nul = std::memchr(data + from, '\0', to - from))
+    throw Exception("Malformed data packet: a NUL character at offset " +
+                    std::to_string(static_cast<const char*>(nul) - data));
+}
+
 // Reads the rows of [begin, end) into run. Pieces end before a "<"; one that
 // does not parse on its own (it may end inside a comment or a CDATA section)
 // is put back as it was and parsed with the rest in one.
@@ -33,10 +41,12 @@ void ReadPieces(Packet& packet, size_t begin, size_t end, size_t piece_bytes, Ro
       const void* next = std::memchr(data + at + piece_bytes, '<', end - at - piece_bytes);
       if (next) stop = static_cast<size_t>(static_cast<const char*>(next) - data);
     }
+    RefuseNul(data, at, stop);
     original.assign(data + at, stop - at);
     pugi::xml_parse_result parsed = piece.load_buffer_inplace(data + at, stop - at, kPieceOptions, pugi::encoding_utf8);
     if (!parsed && stop != end) {
       std::memcpy(data + at, original.data(), original.size());
+      RefuseNul(data, stop, end);
       stop = end;
       parsed = piece.load_buffer_inplace(data + at, stop - at, kPieceOptions, pugi::encoding_utf8);
     }
