@@ -154,6 +154,9 @@ bool ReadPieces(ContentWindow& window, const Content& content, size_t piece_byte
     for (size_t reach = std::max<size_t>(piece_bytes, 1);; reach = std::min(reach, content.end) * 2) {
       std::span<char> bytes;
       if (!NextPiece(window, at, reach, content.end, bytes, length)) return false;
+      // The parser takes a NUL for the end of its text: a piece would end
+      // there quietly, where the whole file is refused.
+      if (std::memchr(bytes.data(), '\0', length)) return false;
       const bool rest = at + length == content.end;
       if (!rest) original.assign(bytes.data(), length);
       parsed = piece.load_buffer_inplace(bytes.data(), length, kPiece, pugi::encoding_utf8);
@@ -181,9 +184,13 @@ bool Finish(bool read, CellDocument& doc) {
 bool ParseInPlace(char* bytes, size_t size, CellDocument& doc, const DocumentLimits& limits) {
   doc.Clear();
   if (size > limits.max_bytes || MarkupCount(bytes, size) > limits.max_markup) return false;
+  // No NUL is XML; the parser would take one for the end of the file and
+  // keep whatever stood before it.
+  if (std::memchr(bytes, '\0', size)) return false;
   const std::string_view text(bytes, size);
   Content content;
-  const std::optional<bool> frame = ReadFrame(text, text, size, content, doc);
+  const std::optional<bool> frame =
+      limits.piece_bytes == 0 ? std::nullopt : ReadFrame(text, text, size, content, doc);
   if (!frame) return Finish(ReadWhole(bytes, size, doc), doc);
   ContentWindow window(bytes, content.end);
   return Finish(*frame && ReadPieces(window, content, limits.piece_bytes, doc), doc);
@@ -202,6 +209,7 @@ std::optional<bool> StreamPieces(std::filebuf& file, size_t size, size_t window_
   std::string head(window_bytes, '\0'), tail(window_bytes, '\0');
   if (!ReadAt(file, size - tail.size(), tail.data(), tail.size()) || !ReadAt(file, 0, head.data(), head.size()))
     return false;
+  if (head.find('\0') != head.npos || tail.find('\0') != tail.npos) return false;
   Content content;
   const std::optional<bool> frame = ReadFrame(head, tail, size, content, doc);
   if (!frame) return std::nullopt;
@@ -229,7 +237,7 @@ bool LoadCellDocument(const std::filesystem::path& path, CellDocument& doc,
   const auto size = static_cast<size_t>(measured);
   // Windows of sixteen pieces; a file of two windows or less is read at once.
   const size_t window_bytes = std::clamp<size_t>(limits.piece_bytes, 1, SIZE_MAX >> 6) << 4;
-  if (size > 2 * window_bytes) {
+  if (size > 2 * window_bytes && limits.piece_bytes != 0) {
     const std::optional<bool> streamed = StreamPieces(file, size, window_bytes, doc, limits);
     if (streamed) return Finish(*streamed, doc);
   }

@@ -39,7 +39,8 @@ struct CellDocument {
 struct DocumentLimits {
   size_t max_bytes = size_t{256} << 20;
   size_t max_markup = size_t{8} << 20;  // "<" and "=" characters
-  // The sheet's content is parsed this much at a time where the file allows.
+  // The sheet's content is parsed this much at a time where the file allows;
+  // 0 parses the whole file in one.
   size_t piece_bytes = size_t{16} << 10;
 };
 

@@ -1,6 +1,7 @@
 // The ".cll" document form: what a well-formed sheet holds, and that every
 // bad or hostile file reads as an empty document.
 #include "engine/cell_document.h"
+#include "engine/testing/cell_document_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -115,23 +116,6 @@ TEST(CellDocumentTest, HostileShapesStayWithinTheLimits) {
   EXPECT_FALSE(Parse(Sheet(""), doc, DocumentLimits{10, 100}));
 }
 
-// What a parse gives, as text: the result, the size, the cells and notes of a
-// small grid and the user values.
-std::string Reading(const CellDocument& doc, bool read) {
-  std::string out = read ? "read" : "refused";
-  out += " " + std::to_string(doc.rows) + "x" + std::to_string(doc.cols) + " " + std::to_string(doc.cells.size());
-  for (int32_t row = -1; row < 12; ++row)
-    for (int32_t col = -1; col < 12; ++col)
-      if (std::optional<CellValue> cell = doc.cells.Find({col, row}))
-        out += " " + std::to_string(col) + "," + std::to_string(row) + "=" +
-               std::to_string(static_cast<int>(cell->kind)) + ToUtf8(cell->text) + std::to_string(cell->number);
-  for (const auto& [pos, note] : doc.notes) out += " note=" + ToUtf8(note);
-  for (const auto& [index, text] : doc.user_strings) out += " s" + std::to_string(index) + "=" + ToUtf8(text);
-  for (const auto& [index, number] : doc.user_doubles)
-    out += " d" + std::to_string(index) + "=" + std::to_string(number);
-  return out;
-}
-
 DocumentLimits InPieces(size_t piece_bytes) {
   DocumentLimits limits;
   limits.piece_bytes = piece_bytes;
@@ -141,13 +125,13 @@ DocumentLimits InPieces(size_t piece_bytes) {
 std::string Parsed(std::string bytes, size_t piece_bytes) {
   CellDocument doc;
   const bool read = ParseCellDocument(bytes, doc, InPieces(piece_bytes));
-  return Reading(doc, read);
+  return testing::Reading(doc, read);
 }
 
 std::string Loaded(const fs::path& file, size_t piece_bytes) {
   CellDocument doc;
   const bool read = LoadCellDocument(file, doc, InPieces(piece_bytes));
-  return Reading(doc, read);
+  return testing::Reading(doc, read);
 }
 
 class CellDocumentFileTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/cell_document.h"
+#include "engine/testing/cell_document_reading.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,5 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tight.max_markup = 8;
   if (!ParseCellDocument(again, doc, tight)) HR_FUZZ_CHECK(doc.cells.empty() && doc.notes.empty());
   else HR_FUZZ_CHECK(size <= 64);
+
+  // The sheet read in pieces of a few bytes gives what one parse of the whole
+  // file gives.
+  std::string whole_bytes(reinterpret_cast<const char*>(data), size);
+  CellDocument whole_doc;
+  DocumentLimits at_once;
+  at_once.piece_bytes = 0;
+  const bool whole_read = ParseCellDocument(whole_bytes, whole_doc, at_once);
+  const std::string whole = testing::Reading(whole_doc, whole_read);
+  for (size_t piece : {size_t{1}, size_t{7}}) {
+    std::string bytes_again(reinterpret_cast<const char*>(data), size);
+    CellDocument pieces_doc;
+    DocumentLimits limits;
+    limits.piece_bytes = piece;
+    const bool read = ParseCellDocument(bytes_again, pieces_doc, limits);
+    HR_FUZZ_CHECK(testing::Reading(pieces_doc, read) == whole);
+  }
   return 0;
 }
