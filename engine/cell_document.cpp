@@ -85,6 +85,10 @@ std::optional<Content> FindContent(std::string_view head, std::string_view tail,
   rest.remove_prefix(1);
   while (!rest.empty() && IsXmlSpace(rest.front())) rest.remove_prefix(1);
   if (!rest.empty()) return std::nullopt;
+  // The parser reads the last byte of a piece apart, which holds only for the
+  // end of a whole tag: content that ends inside one ("x</") is read whole.
+  const size_t last_lt = tail.substr(0, close).rfind('<');
+  if (last_lt != tail.npos && tail.find('>', last_lt) >= close) return std::nullopt;
   return Content{open + 1, gt + 1, size - tail.size() + close};
 }
 

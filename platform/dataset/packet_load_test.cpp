@@ -272,6 +272,8 @@ TEST(PacketLoad, RowsInPiecesAreRefusedAsInOneDocument) {
       {R"(<ROW A="1"/><ROW A="2)", "Malformed data packet"},
       {R"(<ROW A="1"/><ROW A="2"></ROWDATA><ROWDATA><ROW A="3"/>)", "Malformed data packet"},
       {R"(<ROW A="1"/><!-- <ROW A="2"/>)", "Malformed data packet"},
+      // Rows that end inside a tag, where a piece ends.
+      {R"(<ROW A="1"/>x</)", "Malformed data packet"},
       // The parser would take it for the end of the text.
       {std::string("<ROW A=\"1\"/>\0<ROW A=\"2\"/>", 25), "Malformed data packet"},
   };
