@@ -113,15 +113,20 @@ std::optional<bool> ReadFrame(std::string_view head, std::string_view tail, size
   return ReadSheetSize(sheet, doc);
 }
 
-// Where a piece may end, from on: before the next start tag, so that in a
-// sheet of plain entries every entry ends where it began. size when there is
-// none in sight.
+// Where a piece may end, from on: before the next start tag that follows a
+// whole tag (only white space between), so that in a sheet of plain entries
+// every entry ends where it began. The parser reads a piece's last byte
+// apart, which holds for the end of a tag but not inside one ("x</" would
+// pass). size when there is none in sight.
 size_t NextSplit(const char* bytes, size_t from, size_t size) {
   for (size_t at = from; at + 1 < size; ++at) {
     const void* lt = std::memchr(bytes + at, '<', size - at - 1);
     if (!lt) break;
     at = static_cast<size_t>(static_cast<const char*>(lt) - bytes);
-    if (bytes[at + 1] != '/' && bytes[at + 1] != '!' && bytes[at + 1] != '?') return at;
+    if (bytes[at + 1] == '/' || bytes[at + 1] == '!' || bytes[at + 1] == '?') continue;
+    size_t before = at;
+    while (before > 0 && IsXmlSpace(bytes[before - 1])) --before;
+    if (before > 0 && bytes[before - 1] == '>') return at;
   }
   return size;
 }

@@ -274,6 +274,7 @@ TEST(PacketLoad, RowsInPiecesAreRefusedAsInOneDocument) {
       {R"(<ROW A="1"/><!-- <ROW A="2"/>)", "Malformed data packet"},
       // Rows that end inside a tag, where a piece ends.
       {R"(<ROW A="1"/>x</)", "Malformed data packet"},
+      {R"(<ROW A="1"/>x</<ROW A="2"/><ROW A="3"/>)", "Malformed data packet"},
       // The parser would take it for the end of the text.
       {std::string("<ROW A=\"1\"/>\0<ROW A=\"2\"/>", 25), "Malformed data packet"},
   };

@@ -18,6 +18,26 @@ namespace {
 
 constexpr unsigned kPieceOptions = kParseOptions | pugi::parse_fragment;
 
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where a piece or segment that starts at start and has reached from may end:
+// before a "<" that follows a whole tag (only white space between). The parser
+// reads the last byte of a piece apart, which holds for the end of a tag but
+// not inside one: a piece ending in "x</" would pass. end when there is no
+// such place.
+size_t NextCut(const char* data, size_t start, size_t from, size_t end) {
+  for (size_t at = from; at < end;) {
+    const void* next = std::memchr(data + at, '<', end - at);
+    if (!next) break;
+    const size_t lt = static_cast<size_t>(static_cast<const char*>(next) - data);
+    size_t before = lt;
+    while (before > start && IsSpace(data[before - 1])) --before;
+    if (before > start && data[before - 1] == '>') return lt;
+    at = lt + 1;
+  }
+  return end;
+}
+
 // The parser takes a NUL for the end of its text: a piece would end there
 // quietly and lose the rows after it.
 void RefuseNul(const char* data, size_t from, size_t to) {
@@ -36,11 +56,7 @@ void ReadPieces(Packet& packet, size_t begin, size_t end, size_t piece_bytes, Ro
   std::string original;
   piece_bytes = std::max<size_t>(piece_bytes, 1);
   for (size_t at = begin; at < end;) {
-    size_t stop = end;
-    if (end - at > piece_bytes) {
-      const void* next = std::memchr(data + at + piece_bytes, '<', end - at - piece_bytes);
-      if (next) stop = static_cast<size_t>(static_cast<const char*>(next) - data);
-    }
+    size_t stop = end - at > piece_bytes ? NextCut(data, at, at + piece_bytes, end) : end;
     RefuseNul(data, at, stop);
     original.assign(data + at, stop - at);
     pugi::xml_parse_result parsed = piece.load_buffer_inplace(data + at, stop - at, kPieceOptions, pugi::encoding_utf8);
@@ -111,9 +127,8 @@ std::vector<Segment> Cut(const Packet& packet, size_t begin, size_t end, unsigne
   for (unsigned i = 1; i < count; ++i) {
     const size_t target = std::max(begin + i * step, at + 1);
     if (target >= end) break;
-    const void* next = std::memchr(data + target, '<', end - target);
-    if (!next) break;
-    const size_t cut = static_cast<size_t>(static_cast<const char*>(next) - data);
+    const size_t cut = NextCut(data, at, target, end);
+    if (cut == end) break;
     segments.push_back({at, cut, {}, 0, false, nullptr});
     at = cut;
   }
