@@ -38,6 +38,21 @@ size_t NextCut(const char* data, size_t start, size_t from, size_t end) {
   return end;
 }
 
+// Where a segment may end: before a "<" right after "/>" (only white space
+// between), the end of a whole empty tag, which the parser reads correctly as
+// the last bytes it is given. end when there is no such place.
+size_t NextSegmentCut(const char* data, size_t start, size_t from, size_t end) {
+  for (size_t at = from; at < end;) {
+    const size_t lt = NextCut(data, start, at, end);
+    if (lt == end) break;
+    size_t before = lt;
+    while (before > start && IsSpace(data[before - 1])) --before;
+    if (before >= start + 2 && data[before - 2] == '/') return lt;
+    at = lt + 1;
+  }
+  return end;
+}
+
 // The parser takes a NUL for the end of its text: a piece would end there
 // quietly and lose the rows after it.
 void RefuseNul(const char* data, size_t from, size_t to) {
@@ -46,25 +61,41 @@ void RefuseNul(const char* data, size_t from, size_t to) {
                     std::to_string(static_cast<const char*>(nul) - data));
 }
 
-// Reads the rows of [begin, end) into run. Pieces end before a "<"; one that
-// does not parse on its own (it may end inside a comment or a CDATA section)
-// is put back as it was and parsed with the rest in one.
-void ReadPieces(Packet& packet, size_t begin, size_t end, size_t piece_bytes, RowRun& run) {
+// Reads the rows of [begin, end) into run. Pieces end before a "<" that
+// follows a whole tag; one that does not parse on its own (it may end inside a
+// comment or a CDATA section) is put back as it was and parsed with the rest
+// in one.
+//
+// The parser reads the last byte of what it is given apart from the rest (it
+// writes its terminator there), and does not refuse every broken tag that ends
+// there ("x</", "<>"). So each piece is given one byte more, the "<" after it
+// turned into a blank for the parse. Only the piece that ends where another
+// thread's segment begins cannot borrow that byte: it ends right after "/>",
+// which the parser reads apart correctly (see Cut).
+void ReadPieces(Packet& packet, size_t begin, size_t end, bool end_is_free, size_t piece_bytes, RowRun& run) {
   RowReader rows(packet, run);
   char* const data = packet.buffer.data();
   pugi::xml_document piece;
   std::string original;
   piece_bytes = std::max<size_t>(piece_bytes, 1);
+  const auto parse = [&](size_t at, size_t stop) {
+    if (stop == end && !end_is_free) return piece.load_buffer_inplace(data + at, stop - at, kPieceOptions, pugi::encoding_utf8);
+    const char after = data[stop];
+    data[stop] = ' ';
+    pugi::xml_parse_result parsed = piece.load_buffer_inplace(data + at, stop - at + 1, kPieceOptions, pugi::encoding_utf8);
+    data[stop] = after;
+    return parsed;
+  };
   for (size_t at = begin; at < end;) {
     size_t stop = end - at > piece_bytes ? NextCut(data, at, at + piece_bytes, end) : end;
     RefuseNul(data, at, stop);
     original.assign(data + at, stop - at);
-    pugi::xml_parse_result parsed = piece.load_buffer_inplace(data + at, stop - at, kPieceOptions, pugi::encoding_utf8);
+    pugi::xml_parse_result parsed = parse(at, stop);
     if (!parsed && stop != end) {
       std::memcpy(data + at, original.data(), original.size());
       RefuseNul(data, stop, end);
       stop = end;
-      parsed = piece.load_buffer_inplace(data + at, stop - at, kPieceOptions, pugi::encoding_utf8);
+      parsed = parse(at, stop);
     }
     if (!parsed) RaiseMalformed(parsed, at);
     const bool first = at == begin;
@@ -127,7 +158,7 @@ std::vector<Segment> Cut(const Packet& packet, size_t begin, size_t end, unsigne
   for (unsigned i = 1; i < count; ++i) {
     const size_t target = std::max(begin + i * step, at + 1);
     if (target >= end) break;
-    const size_t cut = NextCut(data, at, target, end);
+    const size_t cut = NextSegmentCut(data, at, target, end);
     if (cut == end) break;
     segments.push_back({at, cut, {}, 0, false, nullptr});
     at = cut;
@@ -154,7 +185,7 @@ bool ReadSegments(Packet& packet, size_t begin, size_t end, const LoadOptions& o
 
   ForEachSegment(segments, [&](Segment& s) {
     try {
-      ReadPieces(packet, s.begin, s.end, options.piece_bytes, s.run);
+      ReadPieces(packet, s.begin, s.end, s.end == end, options.piece_bytes, s.run);
     } catch (...) {
       s.error = std::current_exception();
     }
@@ -198,7 +229,7 @@ void ReadRowPieces(Packet& packet, size_t begin, size_t end, const LoadOptions& 
   if (threads > 1 && ReadSegments(packet, begin, end, options, threads)) return;
   RowRun run;
   try {
-    ReadPieces(packet, begin, end, options.piece_bytes, run);
+    ReadPieces(packet, begin, end, true, options.piece_bytes, run);
   } catch (const RowError& e) {
     RaiseRowError(e, 0);
   }
