@@ -89,6 +89,7 @@ std::optional<Content> FindContent(std::string_view head, std::string_view tail,
   // end of a whole tag: content that ends inside one ("x</") is read whole.
   const size_t last_lt = tail.substr(0, close).rfind('<');
   if (last_lt != tail.npos && tail.find('>', last_lt) >= close) return std::nullopt;
+  if (last_lt != tail.npos && last_lt + 1 < close && tail[last_lt + 1] == '>') return std::nullopt;  // "<>"
   return Content{open + 1, gt + 1, size - tail.size() + close};
 }
 
@@ -116,8 +117,8 @@ std::optional<bool> ReadFrame(std::string_view head, std::string_view tail, size
 // Where a piece may end, from on: before the next start tag that follows a
 // whole tag (only white space between), so that in a sheet of plain entries
 // every entry ends where it began. The parser reads a piece's last byte
-// apart, which holds for the end of a tag but not inside one ("x</" would
-// pass). size when there is none in sight.
+// apart, which holds for the end of a tag but not inside one ("x</" or "<>"
+// would pass). size when there is none in sight.
 size_t NextSplit(const char* bytes, size_t from, size_t size) {
   for (size_t at = from; at + 1 < size; ++at) {
     const void* lt = std::memchr(bytes + at, '<', size - at - 1);
@@ -126,7 +127,7 @@ size_t NextSplit(const char* bytes, size_t from, size_t size) {
     if (bytes[at + 1] == '/' || bytes[at + 1] == '!' || bytes[at + 1] == '?') continue;
     size_t before = at;
     while (before > 0 && IsXmlSpace(bytes[before - 1])) --before;
-    if (before > 0 && bytes[before - 1] == '>') return at;
+    if (before > 0 && bytes[before - 1] == '>' && !(before > 1 && bytes[before - 2] == '<')) return at;
   }
   return size;
 }
