@@ -4,11 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/memory/memory.h"
+#include "platform/parallel/parallel.h"
 
 namespace hr {
 namespace {
@@ -234,30 +233,8 @@ struct Piece {
   uint8_t* end = nullptr;     // the end of its output, once decoded
 };
 
-// Runs work(i) for i in [0, count), each on a thread of its own, or here where
-// no more threads can be had. work must not throw. This thread only waits: a
-// share of its own would hold up the thread started first, which tends to
-// queue on the same core behind it.
-template <class Work>
-void OnThreads(size_t count, const Work& work) {
-  std::vector<std::thread> threads;
-  threads.reserve(count);
-  size_t here_from = count;
-  for (size_t i = 0; i < count && here_from == count; ++i) {
-    try {
-      threads.emplace_back(work, i);
-    } catch (const std::system_error&) {
-      here_from = i;
-    }
-  }
-  for (size_t i = here_from; i < count; ++i) work(i);
-  for (std::thread& t : threads) t.join();
-}
-
 size_t PiecesFor(size_t n, const Base64DecodeOptions& options) {
-  size_t threads = options.threads;
-  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  return std::min(threads, n / std::max<size_t>(options.min_piece_chars, 1));
+  return std::min<size_t>(ThreadsToUse(options.threads), n / std::max<size_t>(options.min_piece_chars, 1));
 }
 
 // Decodes on several threads; false, with out untouched, when the text is too
@@ -271,7 +248,7 @@ bool DecodeOnThreads(const Char* s, size_t n, std::string& out, const Base64Deco
   for (size_t i = 0; i < count; ++i) pieces[i].cut = n / count * i;
   auto piece_end = [&](size_t i) { return i + 1 < count ? pieces[i + 1].cut : n; };
 
-  OnThreads(count, [&](size_t i) {
+  RunOnThreads(count, [&](size_t i) {
     Piece& p = pieces[i];
     const Char* from = s + p.cut;
     const Char* to = s + piece_end(i);
@@ -313,7 +290,7 @@ bool DecodeOnThreads(const Char* s, size_t n, std::string& out, const Base64Deco
   ReserveLarge(out, size - start);
   out.resize(size);
   auto* base = reinterpret_cast<uint8_t*>(out.data()) + start;
-  OnThreads(last + 1, [&](size_t i) {
+  RunOnThreads(last + 1, [&](size_t i) {
     Piece& p = pieces[i];
     const size_t end = i < last ? pieces[i + 1].begin : n;
     p.end = DecodeRun(s + p.begin, end - p.begin, base + p.first / 4 * 3);

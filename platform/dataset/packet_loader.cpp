@@ -59,8 +59,6 @@ void LoadWhole(Packet& packet) {
   packet.row_count = run.count;
 }
 
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // Whether text, after prefix, is white space, the close tag of name and white
 // space again; rest is what follows.
 bool SkipCloseTag(std::string_view& text, std::string_view name) {
@@ -91,11 +89,6 @@ std::optional<RowSpan> FindRows(std::string_view text) {
   if (close == text.npos || close <= gt) return std::nullopt;
   std::string_view tail = text.substr(close);
   if (!SkipCloseTag(tail, "ROWDATA") || !SkipCloseTag(tail, "DATAPACKET") || !tail.empty()) return std::nullopt;
-  // The parser reads the last byte of a piece apart, which holds only for the
-  // end of a whole tag: rows that end inside one ("<ROW/></") are read whole.
-  const std::string_view rows = text.substr(gt + 1, close - gt - 1);
-  const size_t last_lt = rows.rfind('<');
-  if (last_lt != rows.npos && rows.find('>', last_lt) == rows.npos) return std::nullopt;
   return RowSpan{open + 1, gt + 1, close};
 }
 

@@ -6,19 +6,17 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/dataset/packet_reader.h"
 #include "platform/failure/failure.h"
+#include "platform/parallel/parallel.h"
 
 namespace hr::packet {
 namespace {
 
 constexpr unsigned kPieceOptions = kParseOptions | pugi::parse_fragment;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Where a piece or segment that starts at start and has reached from may end:
 // before a "<" that follows a whole tag (only white space between). The parser
@@ -31,7 +29,7 @@ size_t NextCut(const char* data, size_t start, size_t from, size_t end) {
     if (!next) break;
     const size_t lt = static_cast<size_t>(static_cast<const char*>(next) - data);
     size_t before = lt;
-    while (before > start && IsSpace(data[before - 1])) --before;
+    while (before > start && IsXmlSpace(data[before - 1])) --before;
     if (before > start && data[before - 1] == '>') return lt;
     at = lt + 1;
   }
@@ -46,7 +44,7 @@ size_t NextSegmentCut(const char* data, size_t start, size_t from, size_t end) {
     const size_t lt = NextCut(data, start, at, end);
     if (lt == end) break;
     size_t before = lt;
-    while (before > start && IsSpace(data[before - 1])) --before;
+    while (before > start && IsXmlSpace(data[before - 1])) --before;
     if (before >= start + 2 && data[before - 2] == '/') return lt;
     at = lt + 1;
   }
@@ -130,23 +128,10 @@ struct Segment {
   std::exception_ptr error;
 };
 
-// Runs work on every segment: the first on this thread, the others on threads
-// of their own (or here too when no thread can be had). work must not throw.
+// Runs work on every segment, each on a thread of its own. work must not throw.
 template <class Work>
 void ForEachSegment(std::vector<Segment>& segments, const Work& work) {
-  std::vector<std::thread> threads;
-  size_t inline_from = segments.size();
-  for (size_t i = 1; i < segments.size(); ++i) {
-    try {
-      threads.emplace_back([&work, &segments, i] { work(segments[i]); });
-    } catch (const std::system_error&) {
-      inline_from = i;
-      break;
-    }
-  }
-  work(segments[0]);
-  for (size_t i = inline_from; i < segments.size(); ++i) work(segments[i]);
-  for (std::thread& t : threads) t.join();
+  RunOnThreads(segments.size(), [&](size_t i) { work(segments[i]); });
 }
 
 // Segments of about equal size, each starting at a "<".
@@ -168,8 +153,7 @@ std::vector<Segment> Cut(const Packet& packet, size_t begin, size_t end, unsigne
 }
 
 unsigned ThreadsFor(size_t bytes, const LoadOptions& options) {
-  unsigned threads = options.threads;
-  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const unsigned threads = ThreadsToUse(options.threads);
   const size_t segments = bytes / std::max<size_t>(options.segment_bytes, 1);
   return static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(segments, 1)));
 }

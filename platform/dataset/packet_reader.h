@@ -17,6 +17,8 @@ namespace hr::packet {
 constexpr unsigned kParseOptions =
     pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_doctype;
 
+inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // "Malformed data packet: " with what the parse found and where, base being
 // the offset in the packet of the text that was parsed.
 [[noreturn]] void RaiseMalformed(const pugi::xml_parse_result& parsed, size_t base);

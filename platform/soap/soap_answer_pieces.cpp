@@ -13,10 +13,9 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/parallel/parallel.h"
 #include "platform/soap/soap_errors.h"
 
 namespace hr::soap_pieces {
@@ -43,26 +42,13 @@ constexpr std::array<bool, 256> kInReference = [] {
 }();
 
 unsigned ThreadsFor(size_t items, const TSoapAnswerOptions& options) {
-  unsigned threads = options.threads;
-  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  return static_cast<unsigned>(std::clamp<size_t>(items, 1, threads));
+  return static_cast<unsigned>(std::clamp<size_t>(items, 1, ThreadsToUse(options.threads)));
 }
 
-// Runs work on `threads` threads, this one among them (and alone when no
-// other can be had). work must not throw.
+// Runs work on threads workers, each taking the next part until none is left.
 template <class Work>
-void OnThreads(unsigned threads, const Work& work) {
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads);
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back([&work] { work(); });
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work();
-  for (std::thread& t : helpers) t.join();
+void OnWorkers(unsigned threads, const Work& work) {
+  RunOnThreads(threads, [&work](size_t) { work(); });
 }
 
 // What the text holds, read a block at a time on several threads.
@@ -76,7 +62,7 @@ TextScan Scan(std::string_view body, TextSpan span, size_t block_bytes, unsigned
   std::vector<size_t> ampersands(blocks, kNone);
   std::atomic<bool> other{false};
   std::atomic<size_t> next{0};
-  OnThreads(threads, [&] {
+  OnWorkers(threads, [&] {
     for (size_t i; !other.load(std::memory_order_relaxed) &&
                    (i = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
       const size_t begin = span.begin + i * block_bytes;
@@ -188,7 +174,7 @@ class Reader {
 
   // The length of the texts moved together; throws the first piece's error.
   size_t Run(unsigned threads) {
-    OnThreads(threads, [this] { Work(); });
+    OnWorkers(threads, [this] { Work(); });
     if (placed_ < pieces_.size()) std::rethrow_exception(pieces_[placed_].error);
     return length_;
   }
