@@ -4,8 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/com/com_error.h"
-
 namespace hr {
 
 namespace {
@@ -50,12 +48,5 @@ void SysFreeString(BSTR text) {
 UINT SysStringByteLen(BSTR text) { return text ? *PrefixOf(text) : 0; }
 
 UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / sizeof(OLECHAR); }
-
-BSTR AllocBStr(StringView text) {
-  if (text.size() > std::numeric_limits<UINT>::max()) throw EOleSysError(E_OUTOFMEMORY);
-  BSTR result = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  if (!result) throw EOleSysError(E_OUTOFMEMORY);
-  return result;
-}
 
 }  // namespace hr

@@ -2,8 +2,6 @@
 // the host must come from the one allocator every party frees with.
 #include "platform/com/com_windows.h"
 
-#include <limits>
-
 namespace hr {
 
 BSTR SysAllocString(const OLECHAR* text) { return win::Ours(::SysAllocString(win::Sys(text))); }
@@ -17,12 +15,5 @@ void SysFreeString(BSTR text) { ::SysFreeString(win::Sys(text)); }
 UINT SysStringLen(BSTR text) { return ::SysStringLen(win::Sys(text)); }
 
 UINT SysStringByteLen(BSTR text) { return ::SysStringByteLen(win::Sys(text)); }
-
-BSTR AllocBStr(StringView text) {
-  if (text.size() > std::numeric_limits<UINT>::max()) throw EOleSysError(E_OUTOFMEMORY);
-  BSTR result = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  if (!result) throw EOleSysError(E_OUTOFMEMORY);
-  return result;
-}
 
 }  // namespace hr
