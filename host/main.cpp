@@ -14,6 +14,7 @@
 #include "host/output.h"
 #include "host/report_module.h"
 #include "host/terminal.h"
+#include "hr_version.h"
 #include "platform/dataset/client_dataset.h"
 #include "platform/failure/failure.h"
 #include "platform/http/http.h"
@@ -124,6 +125,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::cout << UsageText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "hrreport " HR_VERSION "\n";
     return 0;
   }
   try {

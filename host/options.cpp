@@ -40,6 +40,7 @@ const char* UsageText() {
                 [--user-string I]... [--user-double I]... [--json] [--module PATH]
   hrreport query --url URL [--user NAME --password PASS] [--threaded]
                  [--cipher-answers | --zip-answers] [--json | --csv] SQL
+  hrreport --help | --version
 
   load             connect, log in, load report N through the report module, read values back
   query            connect, log in, run SQL and print the rows
@@ -64,6 +65,7 @@ const char* UsageText() {
   --verbose        print the status messages on stderr
   --trace FILE     append every HTTP request and answer to FILE (passwords masked)
   --help           show this text
+  --version        print the version
 )";
 }
 
@@ -73,6 +75,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
   if (args.empty()) throw UsageError{"a command is needed: load or query"};
   if (args[0] == "--help" || args[0] == "-h") {
     o.help = true;
+    return o;
+  }
+  if (args[0] == "--version") {
+    o.version = true;
     return o;
   }
   if (args[0] == "load") o.command = Command::Load;
@@ -88,6 +94,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     bool load = o.command == Command::Load;
     if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--version") o.version = true;
     else if (a == "--url") o.url = value(a);
     else if (a == "--report" && load) o.report = ToInt(value(a), a);
     else if (a == "--user") o.user = value(a);
@@ -110,7 +117,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     else if (a.size() > 1 && a[0] == '-') throw UsageError{"unknown option \"" + a + "\""};
     else positional.push_back(a);
   }
-  if (o.help) return o;
+  if (o.help || o.version) return o;
   if (o.cipher_answers && o.zip_answers) throw UsageError{"--cipher-answers and --zip-answers exclude each other"};
   if (o.url.empty()) throw UsageError{"--url is needed"};
   if (o.command == Command::Load) {

@@ -34,6 +34,7 @@ struct Options {
   std::string trace_file;
   std::string sql;
   bool help = false;
+  bool version = false;
 };
 
 // A command line that cannot be used; the message says why.

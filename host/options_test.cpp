@@ -29,6 +29,15 @@ TEST(HostOptions, ReadsKeepTheirOrderAndPasswordsComeFromTheEnvironment) {
   EXPECT_EQ(given.sql, "select 1");
 }
 
+TEST(HostOptions, HelpAndVersionNeedNothingElse) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"load", "--version"}}) {
+    Options o = Parse(args);
+    EXPECT_TRUE(o.version);
+    EXPECT_FALSE(o.help);
+  }
+  EXPECT_TRUE(Parse({"query", "--help"}).help);
+}
+
 TEST(HostOptions, UnusableCommandLinesSayWhy) {
   std::vector<std::vector<std::string>> bad = {
       {},

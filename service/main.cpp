@@ -1,7 +1,7 @@
 // hrservice: the stand-in HR web service.
 //
 //   hrservice --db FILE [--listen HOST:PORT] [--answers plain|base64|cipher]
-//             [--threads] [--title TEXT] [--demo]
+//             [--threads] [--title TEXT] [--demo] [--version]
 //
 // Exit status 0 after SIGINT or SIGTERM, 1 on a failure ("error: MESSAGE" on
 // stderr), 2 on a usage error.
@@ -14,6 +14,7 @@
 #include "cipher/crack.h"
 #include "service/demo_data.h"
 #include "service/http_server.h"
+#include "hr_version.h"
 
 namespace {
 
@@ -59,6 +60,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
       std::fputs(hr::kServiceUsage, stdout);
+      return 0;
+    }
+    if (std::string_view(argv[i]) == "--version") {
+      std::fputs("hrservice " HR_VERSION "\n", stdout);
       return 0;
     }
   }

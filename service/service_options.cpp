@@ -6,7 +6,7 @@ namespace hr {
 
 const char* const kServiceUsage =
     "usage: hrservice --db FILE [--listen HOST:PORT] [--answers plain|base64|cipher]\n"
-    "                 [--threads] [--title TEXT] [--demo]\n"
+    "                 [--threads] [--title TEXT] [--demo] [--version]\n"
     "\n"
     "  --db FILE         the SQLite store (created with --demo)\n"
     "  --listen H:P      where to listen (default 127.0.0.1:8080; port 0 picks a free one)\n"
@@ -15,7 +15,8 @@ const char* const kServiceUsage =
     "  --threads         run queries tagged for threads in the background, answering tickets\n"
     "  --title TEXT      the product title answered to SOFTTITLE\n"
     "  --demo            create or refresh a demo database in FILE first (user demo/demo)\n"
-    "  --help            show this text\n";
+    "  --help            show this text\n"
+    "  --version         print the version\n";
 
 namespace {
 
