@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "cipher/crack.h"
+#include "client/call_failure.h"
 #include "client/query.h"
 #include "platform/base64/base64.h"
 #include "platform/failure/failure.h"
@@ -100,6 +102,26 @@ void LoadPlain(TClientDataSet& dataset, const std::string& answer, std::string* 
   else dataset.LoadFromPacketUtf8(answer);
 }
 
+// The first characters of an answer, kept past its release for the hint a
+// failed load gives (call_failure.h); a fixed copy, so the loads that succeed
+// allocate nothing for it.
+class AnswerHead {
+ public:
+  template <class View>
+  explicit AnswerHead(View answer) {
+    using Unit = std::make_unsigned_t<typename View::value_type>;
+    size_t i = 0;
+    while (i < answer.size() && static_cast<Unit>(answer[i]) <= 0x20) ++i;
+    for (; i < answer.size() && size_ < sizeof(bytes_); ++i)
+      bytes_[size_++] = static_cast<Unit>(answer[i]) < 0x80 ? static_cast<char>(answer[i]) : '?';
+  }
+  std::string_view View() const { return {bytes_, size_}; }
+
+ private:
+  char bytes_[256];
+  size_t size_ = 0;
+};
+
 // The wrapped forms decode straight from the answer's text, String or UTF-8.
 // owned, when given, is the answer itself, released as soon as its packet is
 // out of it.
@@ -109,6 +131,7 @@ void Load(THRWebServiceClient& client, const Text& answer, Text* owned, TClientD
   const auto release = [&] {
     if (owned) Text().swap(*owned);
   };
+  const AnswerHead head{View(answer)};
   try {
     if (dataset) {
       if (client.ZipAnswers) {
@@ -130,11 +153,18 @@ void Load(THRWebServiceClient& client, const Text& answer, Text* owned, TClientD
       }
       dataset->Open();
       dataset->First();
-      if (IsSessionLost(*dataset)) ClientLogin(client, client.UserName, client.Password);
+      if (IsSessionLost(*dataset)) {
+        client.LastFailure = {TCallFailure::kNotLoggedIn, Trim(dataset->Fields(0).AsString())};
+        ClientLogin(client, client.UserName, client.Password);
+      }
     }
     error.clear();
   } catch (const std::exception& e) {
     String message = MessageOf(e);
+    // A cause found before the load (a refusal from a thread, a lost session)
+    // says more than the loader's message.
+    if (client.LastFailure.kind == TCallFailure::kNone)
+      client.LastFailure = {TCallFailure::kBadAnswer, message, 0, AnswerHint(client, head.View())};
     error = u"SYS:" + message;
     ShowMessage(u"ERROR010:" + message);
   }

@@ -1,5 +1,6 @@
 #include "client/connection.h"
 
+#include "client/call_failure.h"
 #include "client/hr_web_service.h"
 #include "environment/lang_table.h"
 #include "environment/net_names.h"
@@ -49,6 +50,7 @@ std::shared_ptr<HRWebServiceSoap> GetService(THRWebServiceClient& client) { retu
 void Connect(THRWebServiceClient& client, const String& user_name, const String& password) {
   InitClientDirs();
   client.Connected = false;
+  client.LastFailure = {};
   DiscardBinding(client);
 
   client.RIO = new THTTPRIO(&client);
@@ -59,6 +61,7 @@ void Connect(THRWebServiceClient& client, const String& user_name, const String&
     web_node->UserName = user_name;
     web_node->Password = password;
     if (client.WebServiceURL.empty()) {
+      client.LastFailure = {TCallFailure::kNoAddress, u"no service address is set"};
       Host().MessageBox(u"您必须先设置WEBSERVICE的URL地址!", u"提示", MsgIcon::Error);
       return;
     }
@@ -72,16 +75,23 @@ void Connect(THRWebServiceClient& client, const String& user_name, const String&
   UrlHostToIP(client.WebServiceURL, client.ServiceAddress);
   try {
     client.Service = GetHRWebServiceSoap(false, client.WebServiceURL, client.RIO);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     client.Service.reset();
+    client.LastFailure = FailureOf(e);
   }
 
   client.Connected = false;
+  if (client.CallTimeout > 0) {
+    web_node->ConnectTimeout = client.CallTimeout;
+    web_node->SendTimeout = client.CallTimeout;
+    web_node->ReceiveTimeout = client.CallTimeout;
+  }
   try {
     if (!client.Service) return;
     client.ApplicationId = client.Service->GetApplicationId();
     client.Connected = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    client.LastFailure = FailureOf(e);
     return;
   }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/call_failure.h"
 #include "client/connection.h"
 #include "client/hr_web_service.h"
 #include "client/labels.h"
@@ -61,6 +62,14 @@ class QueryCall {
   std::shared_ptr<HRQueryAnswerText> text_;
 };
 
+// An answer of the "SYS" kind: the service's reason for refusing the
+// statement, without its "SYS:" mark.
+TCallFailure RefusalOf(std::string_view answer) {
+  answer.remove_prefix(3);
+  if (answer.starts_with(':')) answer.remove_prefix(1);
+  return {TCallFailure::kRefused, FromUtf8(Trim(answer))};
+}
+
 bool IsWait(const String& reply) { return Trim(reply) == u"WAIT"; }
 bool IsWait(const std::string& reply) { return Trim(std::string_view(reply)) == "WAIT"; }
 
@@ -98,9 +107,19 @@ void WaitThread(Poll poll, String& error, Text& answer) {
 }  // namespace
 
 void OpenSQL(THRWebServiceClient& client, const String& statement, TClientDataSet& dataset) {
-  if (!client.RIO) return;
+  client.LastFailure = {};
+  if (!client.RIO) {
+    client.LastFailure = {TCallFailure::kNoAccess, u"the client has not been connected"};
+    return;
+  }
   String envelope = EncodeRequest(client, statement);
-  if (!CheckConnected(client)) return;
+  if (!CheckConnected(client)) {
+    // A connect on demand that failed has kept its own cause.
+    if (client.LastFailure.kind == TCallFailure::kNone)
+      client.LastFailure = {TCallFailure::kNoAccess, client.Tag == 100 ? u"server access is switched off (Tag 100)"
+                                                                       : u"the client is not connected"};
+    return;
+  }
   DropContent(dataset);
   if (client.OnStatus) {
     String label;
@@ -113,14 +132,27 @@ void OpenSQL(THRWebServiceClient& client, const String& statement, TClientDataSe
   std::string answer;
   try {
     answer = query(envelope);
-    if (answer.starts_with("SYS")) error = FromUtf8(answer);
+    if (answer.starts_with("SYS")) {
+      error = FromUtf8(answer);
+      client.LastFailure = RefusalOf(answer);
+    }
   } catch (const std::exception& e) {
     error = MessageOf(e);
+    client.LastFailure = FailureOf(e);
   }
   if (error.empty() && HoldsThreadTicket(answer)) {
     // The ticket goes back inside an envelope, like any statement.
     String poll = EncodeRequest(client, FromUtf8(answer));
-    WaitThread([&] { return query(poll); }, error, answer);
+    try {
+      WaitThread([&] { return query(poll); }, error, answer);
+    } catch (const std::exception& e) {
+      client.LastFailure = FailureOf(e);
+      throw;
+    }
+    // A refusal that comes back from the thread is loaded as a packet, and
+    // fails there; its reason is what the host wants to see.
+    if (!error.empty()) client.LastFailure = {TCallFailure::kThreadTimeOut, error};
+    else if (answer.starts_with("SYS")) client.LastFailure = RefusalOf(answer);
   }
   if (error.empty()) LoadAnswerUtf8(client, std::move(answer), &dataset, error);
 
