@@ -50,7 +50,6 @@ void HR_STDCALL SetHRWebServiceClient(hr::THRWebServiceClient* client) { hr::Rep
 void HR_STDCALL SetRptID(int32_t report_id) {
   hr::Guarded([report_id] {
     hr::ReportId = report_id;
-    hr::ResetReportCell();
     hr::LoadReport(report_id);
   });
 }

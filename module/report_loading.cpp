@@ -42,6 +42,11 @@ void LoadReport(int32_t report_id) {
           u"select RPT_ID,RPT_NAME,CLL_FILE,RPT_CLASS,RPT_TYPE  FROM RPT_MANAGER where RPT_ID = " +
               IntToStr(report_id),
           dataset);
+  // An open answer without a row: the server has no such report. Loading it
+  // would write a nameless empty template and report success.
+  if (dataset.Active() && dataset.RecordCount() == 0)
+    throw Exception(u"report " + IntToStr(report_id) + u" does not exist");
+  ResetReportCell();
   String path = GetTempDirectory() + TemplateFileName(Trim(dataset.FieldByName(u"RPT_NAME").AsString()));
   // Written beside its place and renamed into it: a failed write never leaves
   // half a template under the report's name.

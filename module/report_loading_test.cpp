@@ -129,12 +129,19 @@ TEST_F(ReportLoadingTest, LoadingAgainReplacesFileAndTemplate) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"Twice.cll"}));
 }
 
-TEST_F(ReportLoadingTest, ReportWithoutRowWritesAnEmptyTemplateAndSucceeds) {
+TEST_F(ReportLoadingTest, ReportWithoutRowFailsWritesNothingAndKeepsTheOpenTemplate) {
   SetUpEmptyTemp();
+  Serve(ReportPacket("Kept", Template("kept", 1, "")));
+  Module().SetRptID(7);
   Serve(ReportPacket("", "", false));
-  Module().SetRptID(99);
-  EXPECT_EQ(File(".cll"), "");
-  EXPECT_EQ(Module().CellString(1, 1), "");
+  try {
+    Module().SetRptID(99);
+    FAIL() << "no failure";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"report 99 does not exist");
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Kept.cll"}));
+  EXPECT_EQ(Module().CellString(1, 1), "kept");
 }
 
 TEST_F(ReportLoadingTest, ClientWithTag100FailsAtTheReportName) {

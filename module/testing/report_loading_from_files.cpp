@@ -10,6 +10,7 @@ namespace hr {
 void LoadReport(int32_t report_id) {
   String dir = SystemTempPath();
   if (!dir.empty() && dir.back() != kPathDelim) dir += kPathDelim;
+  ResetReportCell();
   OpenTemplate(dir + IntToStr(report_id) + u".cll");
 }
 
