@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/csv.h"
+
 namespace hr::host {
 namespace {
 
@@ -14,16 +16,6 @@ const char* KindName(Read::Kind kind) {
     case Read::UserDouble: return "user-double";
   }
   return "";
-}
-
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
 }
 
 // Display width of UTF-8 text, counting East Asian wide characters as two.

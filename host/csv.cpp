@@ -1,0 +1,28 @@
+#include "host/csv.h"
+
+namespace hr::host {
+namespace {
+
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  return Quoted(text);
+}
+
+std::string CsvTextField(std::string_view text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos)
+    return Quoted("'" + std::string(text));
+  return CsvField(text);
+}
+
+}  // namespace hr::host
