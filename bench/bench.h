@@ -29,6 +29,7 @@ struct Row {
   int64_t items = 0;  // rows, lookups or requests, where the figure counts those
   double seconds = 0;
   std::optional<double> floor_seconds;
+  std::string floor_kind;  // what the floor is made of, where the row has one
   std::optional<int64_t> peak_rss_bytes;  // peak memory the measurement added
   std::optional<int64_t> packet_bytes;    // the data packet the answer carries
   std::optional<int64_t> floor_peak_rss_bytes;

@@ -1,5 +1,9 @@
 // OpenSQL and SetRptID over loopback, each beside the floor: the same request
-// and the same answer bytes fetched with libcurl into memory and nothing else.
+// and the same answer bytes fetched with libcurl into memory and nothing else,
+// and for the modes whose decoding is bound to one stream of work, that work
+// alone as well (see Floor).
+#include <zlib.h>
+
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -8,12 +12,15 @@
 #include "bench/answers.h"
 #include "bench/bench.h"
 #include "bench/curl_fetch.h"
+#include "cipher/crack.h"
 #include "client/connection.h"
 #include "client/hr_web_service_client.h"
 #include "client/query.h"
 #include "module/include/hrreport_module.h"
+#include "platform/base64/base64.h"
 #include "platform/dataset/client_dataset.h"
 #include "platform/dynlib/dynlib.h"
+#include "platform/memory/memory.h"
 #include "platform/text/text.h"
 
 namespace hr::bench {
@@ -36,20 +43,66 @@ struct Pair {
 };
 
 // Runs the floor and the measurement in turns, so a drift of the machine
-// touches both alike.
-Pair Alternate(int reps, const std::function<void()>& floor, const std::function<void()>& prepare,
+// touches both alike. floor answers its own seconds: it may be more than one
+// piece of work, timed apart.
+Pair Alternate(int reps, const std::function<double()>& floor, const std::function<void()>& prepare,
                const std::function<void()>& run) {
   Pair p;
   for (int i = 0; i < reps; ++i) {
-    const Measured f = MeasureOnce(floor);
+    double floor_seconds = 0;
+    const Measured f = MeasureOnce([&] { floor_seconds = floor(); });
     prepare();
     const Measured m = MeasureOnce(run);
-    p.floor_seconds.push_back(f.seconds);
+    p.floor_seconds.push_back(floor_seconds);
     p.seconds.push_back(m.seconds);
     p.floor_peak = std::max(p.floor_peak, f.peak_added);
     p.peak = std::max(p.peak, m.peak_added);
   }
   return p;
+}
+
+// zlib's own inflate of a whole stream in one call, into room of the size it
+// inflates to, which is known here: the least that inflating it costs.
+void InflateWhole(const std::string& stream, size_t inflated) {
+  std::unique_ptr<char[]> out(new char[inflated]);
+  AdviseLargeBuffer(out.get(), inflated);
+  auto size = static_cast<uLongf>(inflated);
+  if (uncompress(reinterpret_cast<Bytef*>(out.get()), &size, reinterpret_cast<const Bytef*>(stream.data()),
+                 static_cast<uLong>(stream.size())) != Z_OK ||
+      size != inflated)
+    throw std::runtime_error("the bench's compressed answer did not inflate");
+}
+
+// What an answer of each mode is measured against: its transfer, and where
+// the mode's decoding is one stream of work that no thread can share (the
+// cipher's key chain, an inflate), that work too. A ciphered answer cannot
+// come in faster than its transfer nor be deciphered faster than its chain,
+// so its floor is the slower of the two; an inflate can only start once its
+// stream is whole, so a compressed answer's floor is the sum.
+struct Floor {
+  const char* kind;
+  std::function<double()> once;  // seconds of one go
+};
+
+Floor FloorFor(Mode mode, const std::function<void()>& transfer, const std::string& text, size_t packet_bytes) {
+  const auto transfer_time = [transfer] { return TimeOnce(transfer); };
+  switch (mode) {
+    case Mode::kCipher:
+      return {"max(transfer, decipher chain)", [transfer_time, &text] {
+                const double received = transfer_time();
+                const double chain = TimeOnce([&] { (void)TCrackObj().Decrypt(std::string_view(text)); });
+                return std::max(received, chain);
+              }};
+    case Mode::kZip: {
+      auto stream = std::make_shared<const std::string>(Base64Decode(text));
+      return {"transfer + inflate", [transfer_time, stream, packet_bytes] {
+                return transfer_time() + TimeOnce([&] { InflateWhole(*stream, packet_bytes); });
+              }};
+    }
+    case Mode::kPlain:
+    case Mode::kBase64: break;
+  }
+  return {"transfer", transfer_time};
 }
 
 Row RowOf(const char* name, Mode mode, int64_t bytes, int64_t packet_bytes, const Pair& p) {
@@ -85,7 +138,8 @@ void OpenSqlRows(const Options& opts, AnswerServer& server, THRWebServiceClient&
                              ? Packet{}
                              : MakeRowsPacket(PacketBytesFor(size, mode));
       const Packet& packet = own.text.empty() ? base64_packet : own;
-      const std::string answer = QueryAnswer(Wrap(packet.text, mode));
+      const std::string text = Wrap(packet.text, mode);
+      const std::string answer = QueryAnswer(text);
       server.SetQueryAnswer(&answer);
       SetMode(client, mode);
 
@@ -99,15 +153,18 @@ void OpenSqlRows(const Options& opts, AnswerServer& server, THRWebServiceClient&
       const std::string request = server.LastQueryRequest();
       floor.Post(server.Url(), kQueryAction, request);
 
-      const Pair p = Alternate(
-          RepsFor(size, opts.quick), [&] {
+      const Floor floor_of_mode = FloorFor(
+          mode,
+          [&] {
             floor.Post(server.Url(), kQueryAction, request);
             floor.Release();
           },
-          prepare, run);
+          text, packet.text.size());
+      const Pair p = Alternate(RepsFor(size, opts.quick), floor_of_mode.once, prepare, run);
       dataset.reset();
-      rows.push_back(RowOf("opensql", mode, static_cast<int64_t>(answer.size()),
-                           static_cast<int64_t>(packet.text.size()), p));
+      Row& row = rows.emplace_back(RowOf("opensql", mode, static_cast<int64_t>(answer.size()),
+                                         static_cast<int64_t>(packet.text.size()), p));
+      row.floor_kind = floor_of_mode.kind;
       if (mode == Mode::kPlain) transfer_rate = static_cast<double>(answer.size()) / Median(p.floor_seconds);
       server.SetQueryAnswer(nullptr);
     }
@@ -137,12 +194,15 @@ void SetRptIdRow(const Options& opts, AnswerServer& server, THRWebServiceClient&
   const Pair p = Alternate(
       opts.quick ? 3 : 7,
       [&] {
-        floor.Post(server.Url(), kQueryAction, request);
-        floor.Release();
+        return TimeOnce([&] {
+          floor.Post(server.Url(), kQueryAction, request);
+          floor.Release();
+        });
       },
       [] {}, run);
   Row r = RowOf("setrptid", Mode::kBase64, static_cast<int64_t>(answer.size()),
                 static_cast<int64_t>(packet.text.size()), p);
+  r.floor_kind = "transfer";
   r.mode = "base64 10MB cll";
   if (opts.quick) r.mode = "base64 2MB cll";
   rows.push_back(std::move(r));

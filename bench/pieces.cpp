@@ -7,6 +7,8 @@
 #include "bench/answers.h"
 #include "bench/bench.h"
 #include "cipher/crack.h"
+#include "client/hr_web_service_client.h"
+#include "client/query.h"
 #include "environment/lang_table.h"
 #include "environment/work_dirs.h"
 #include "platform/base64/base64.h"
@@ -67,6 +69,15 @@ void DecodePieces(Piece& piece, size_t size) {
     piece.Add("base64-decode", "76-char lines", static_cast<int64_t>(text.size()), 0, 5, [&] { out = std::string(); },
               [&] { out = Base64Decode(text); });
   }
+  if (piece.opts.Wants("inflate")) {
+    // The stream a compressed answer carries, inflated as the client does.
+    const std::string stream = Base64Decode(Wrap(packet.text, Mode::kZip));
+    THRWebServiceClient client;
+    std::string copy;
+    piece.Add("inflate", "answer stream", static_cast<int64_t>(packet.text.size()), 0, 5, [&] { copy = stream; },
+              [&] { InflateAnswer(client, copy); });
+    if (copy != packet.text) throw std::runtime_error("the compressed answer did not inflate to its packet");
+  }
   if (piece.opts.Wants("decrypt")) {
     const std::string hex = Wrap(packet.text, Mode::kCipher);
     std::string out;
@@ -118,7 +129,7 @@ void RunPieces(const Options& opts, Rows& rows, std::optional<double> transfer_r
   Piece piece{opts, rows, transfer_rate};
   const size_t size = (opts.quick ? 4 : 64) * kMB;
   if (opts.Wants("soap-parse") || opts.Wants("soap-text")) SoapPieces(piece, size);
-  if (opts.Wants("base64-decode") || opts.Wants("decrypt")) DecodePieces(piece, size);
+  if (opts.Wants("base64-decode") || opts.Wants("inflate") || opts.Wants("decrypt")) DecodePieces(piece, size);
   if (opts.Wants("packet-load")) PacketLoad(piece, opts.quick ? 100000 : 1000000);
   if (opts.Wants("lang-lookup")) LangLookups(piece, getenv("TMPDIR"), opts.quick ? 10000 : 100000, 200000);
 }

@@ -57,7 +57,12 @@ std::string Beside(const Row& r) {
   if (r.peak_rss_bytes && r.bytes)
     s += "  mem " + Size(static_cast<double>(*r.peak_rss_bytes)) + " = " +
          Fixed(static_cast<double>(*r.peak_rss_bytes) / static_cast<double>(r.bytes), "x");
-  if (r.packet_bytes) s += "  packet " + Size(static_cast<double>(*r.packet_bytes));
+  if (r.packet_bytes) {
+    s += "  packet " + Size(static_cast<double>(*r.packet_bytes));
+    if (r.peak_rss_bytes && *r.packet_bytes)
+      s += " (mem " + Fixed(static_cast<double>(*r.peak_rss_bytes) / static_cast<double>(*r.packet_bytes), "x") + ")";
+  }
+  if (!r.floor_kind.empty() && r.floor_kind != "transfer") s += "  floor: " + r.floor_kind;
   if (r.p50_seconds) s += "  p50 " + Ms(*r.p50_seconds) + " p99 " + Ms(*r.p99_seconds);
   if (r.floor_per_second)
     s += "  | floor " + Fixed(*r.floor_per_second, " /s") + " p50 " + Ms(*r.floor_p50_seconds) + " p99 " +
@@ -100,12 +105,18 @@ void PrintJson(const Rows& rows) {
       JsonNumber(out, "floor_seconds", *r.floor_seconds);
       JsonNumber(out, "ratio", r.seconds / *r.floor_seconds);
     }
+    if (!r.floor_kind.empty()) out += ", \"floor\": \"" + r.floor_kind + "\"";
     if (r.peak_rss_bytes) {
       JsonNumber(out, "peak_rss_bytes", static_cast<double>(*r.peak_rss_bytes));
       if (r.bytes) JsonNumber(out, "memory_ratio", static_cast<double>(*r.peak_rss_bytes) / static_cast<double>(r.bytes));
     }
     if (r.floor_peak_rss_bytes) JsonNumber(out, "floor_peak_rss_bytes", static_cast<double>(*r.floor_peak_rss_bytes));
-    if (r.packet_bytes) JsonNumber(out, "packet_bytes", static_cast<double>(*r.packet_bytes));
+    if (r.packet_bytes) {
+      JsonNumber(out, "packet_bytes", static_cast<double>(*r.packet_bytes));
+      if (r.peak_rss_bytes && *r.packet_bytes)
+        JsonNumber(out, "packet_memory_ratio",
+                   static_cast<double>(*r.peak_rss_bytes) / static_cast<double>(*r.packet_bytes));
+    }
     JsonNumber(out, "per_second", r.PerSecond());
     if (r.floor_per_second) JsonNumber(out, "floor_per_second", *r.floor_per_second);
     if (r.p50_seconds) JsonNumber(out, "p50_seconds", *r.p50_seconds);
