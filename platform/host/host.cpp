@@ -22,7 +22,8 @@ std::string MessageBoxLine(const String& text, const String& caption) {
   std::string line = caption.empty() ? ToUtf8(text) : ToUtf8(caption) + ": " + ToUtf8(text);
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
-  return line;
+  // The text may come from a server: no other control reaches the terminal.
+  return EscapeControlChars(line);
 }
 
 void ShowMessage(const String& text) { Host().MessageBox(text, String(), MsgIcon::None); }

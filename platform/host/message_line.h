@@ -1,5 +1,6 @@
 // A message box as one line of UTF-8 text: "caption: text", line breaks made
-// blanks. For the platforms' default services, which write boxes to stderr.
+// blanks and every other control character escaped (EscapeControlChars). For
+// the platforms' default services, which write boxes to stderr.
 #pragma once
 
 #include <string>

@@ -80,6 +80,22 @@ std::string MaskAuthorization(std::string_view head) {
   return out;
 }
 
+std::string MaskUrlCredentials(std::string_view text) {
+  std::string out;
+  size_t pos = 0;
+  for (size_t scheme = text.find("://"); scheme != text.npos; scheme = text.find("://", scheme + 3)) {
+    const size_t start = scheme + 3;
+    const size_t end = std::min(text.find_first_of("/?#<>\"' \t\r\n", start), text.size());
+    const size_t at = text.substr(start, end - start).rfind('@');
+    if (at == text.npos) continue;
+    out.append(text, pos, start - pos);
+    out += "***";
+    pos = start + at;
+  }
+  out.append(text, pos);
+  return out;
+}
+
 void WriteTraceEntry(const HttpTrace& trace, std::string_view title, std::string_view head,
                      std::string_view body) {
   if (!trace.write) return;
@@ -89,7 +105,7 @@ void WriteTraceEntry(const HttpTrace& trace, std::string_view title, std::string
   if (!head.empty() && !head.ends_with('\n')) entry += '\n';
   entry += MaskElements(body, trace.masked_elements);
   if (!body.empty()) entry += '\n';
-  trace.write(entry);
+  trace.write(MaskUrlCredentials(entry));
 }
 
 std::string_view HttpResponse::Header(std::string_view name) const {

@@ -71,8 +71,9 @@ struct HttpLimits {
 using HttpProgress = std::function<void(int64_t so_far, int64_t total)>;
 
 // Where exchanges are written for diagnosis: request and answer, headers and
-// bodies. Authorization headers are always masked; so is the content of every
-// element whose local name is in masked_elements.
+// bodies. Authorization headers and the user information of URLs are always
+// masked; so is the content of every element whose local name is in
+// masked_elements.
 struct HttpTrace {
   std::function<void(std::string_view text)> write;
   std::vector<std::string> masked_elements;
@@ -107,6 +108,10 @@ class HttpTransport {
 
 // A new transport with no connection yet.
 std::unique_ptr<HttpTransport> NewHttpTransport();
+
+// text with the user information of every URL in it ("http://user:secret@")
+// replaced by "***" ("http://***@"), for traces, error lines and status text.
+std::string MaskUrlCredentials(std::string_view text);
 
 // The process-wide trace that SOAP transports use (none at start).
 void SetHttpTrace(std::shared_ptr<const HttpTrace> trace);

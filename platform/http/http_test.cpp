@@ -245,5 +245,19 @@ TEST(HttpTrace, MasksElementContentAndAuthorizationValues) {
             "X-Authorization-Hint: keep\r\n");
 }
 
+TEST(HttpTrace, MasksTheUserInformationOfUrls) {
+  const struct {
+    const char* text;
+    const char* masked;
+  } cases[] = {
+      {"--> POST http://user:secret@h:8/p?q=a@b", "--> POST http://***@h:8/p?q=a@b"},
+      {"https://token@h and ftp://a:b@c/", "https://***@h and ftp://***@c/"},
+      {"at http://u:p@w@h/x.", "at http://***@h/x."},
+      {"<a href=\"http://h/x@y\">mail a@b</a>", "<a href=\"http://h/x@y\">mail a@b</a>"},
+      {"http://h:1/ no user, ://", "http://h:1/ no user, ://"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskUrlCredentials(c.text), c.masked) << c.text;
+}
+
 }  // namespace
 }  // namespace hr

@@ -42,6 +42,13 @@ String Decode(std::string_view bytes, const char* encoding);
 // Whether every character of text is ASCII (below 128).
 bool IsAsciiText(StringView text);
 
+// UTF-8 text made safe to show on a terminal or in a log line: every control
+// character is written out as an escape, so text from a server can neither
+// move the cursor nor retitle or clear the terminal. C0 controls and DEL
+// become "\x1b" and the like, C1 controls "\u009b" and the like; nothing else
+// changes.
+std::string EscapeControlChars(std::string_view utf8);
+
 // Decimal text of an integer.
 String IntToStr(int64_t value);
 

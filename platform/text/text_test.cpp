@@ -45,6 +45,20 @@ TEST(Text, TrimRemovesControlCharactersAndBlanks) {
   EXPECT_EQ(Trim(StringView(u"   ")), u"");
 }
 
+TEST(Text, ControlCharactersAreEscapedAndTheRestKept) {
+  const struct {
+    std::string text;
+    std::string escaped;
+  } cases[] = {
+      {"\x1b]0;title\x07\x1b[2J", "\\x1b]0;title\\x07\\x1b[2J"},
+      {"a\r\nb\tc\x7f", "a\\x0d\\x0ab\\x09c\\x7f"},
+      {std::string("nul\0", 4), "nul\\x00"},
+      {"csi \xC2\x9B" "2J, nel \xC2\x85", "csi \\u009b2J, nel \\u0085"},
+      {"提 № é \xC2\xA0 C:\\dir", "提 № é \xC2\xA0 C:\\dir"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeControlChars(c.text), c.escaped) << c.text;
+}
+
 TEST(Text, CaseAndReplace) {
   EXPECT_EQ(UpperCase(u"http://héllo"), u"HTTP://HÉLLO");
   EXPECT_EQ(ReplaceAll(u"SoftTitleX softtitle", u"SOFTTITLE", u"", true), u"X ");
