@@ -53,11 +53,12 @@ set +e
 "$HRREPORT" load --url "$URL" --user demo --password wrong --report 7 2>"$WORK/e"; rc=$?
 set -e
 [ $rc -eq 1 ] && grep -q '^error: login failed' "$WORK/e" || fail "wrong password: $rc $(cat "$WORK/e")"
-# A usage error prints the usage and exits with 2.
+# A usage error prints one line and a hint to --help, and exits with 2.
 set +e
 "$HRREPORT" load --report 7 2>"$WORK/e"; rc=$?
 set -e
-[ $rc -eq 2 ] && grep -q '^usage:' "$WORK/e" || fail "usage: $rc"
+[ $rc -eq 2 ] && [ "$(cat "$WORK/e")" = "hrreport: --url is needed
+try 'hrreport --help' for the options" ] || fail "usage: $rc $(cat "$WORK/e")"
 # The trace masks the password.
 "$HRREPORT" load --url "$URL" --user demo --password demo --report 7 --trace "$WORK/trace" >/dev/null
 grep -q "D_ExecuteQueryWithNoFielInfo" "$WORK/trace" || fail "trace has no requests"

@@ -1,15 +1,20 @@
 // hrreport: a host for the report module. It makes and connects its own client
 // (its own copy of the client library), logs in, hands the client to the module
 // it loads at run time, and prints what the module reads back.
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
+#include "client/call_failure.h"
 #include "client/connection.h"
 #include "client/hr_web_service_client.h"
 #include "client/query.h"
+#include "host/error_text.h"
 #include "host/options.h"
 #include "host/output.h"
 #include "host/report_module.h"
@@ -17,6 +22,7 @@
 #include "hr_version.h"
 #include "platform/dataset/client_dataset.h"
 #include "platform/failure/failure.h"
+#include "platform/fs/fs.h"
 #include "platform/http/http.h"
 
 namespace hr::host {
@@ -24,18 +30,60 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& message) { throw Exception(std::string_view(message)); }
 
+// The system's text for the error number a failed write or read left.
+std::string SystemReason(int error) { return error ? std::generic_category().message(error) : "unknown error"; }
+
+// Where --trace writes. A write that fails is remembered, not thrown: it
+// happens inside a transfer, and the run ends with it (FailIfTraceFailed).
+class TraceSink {
+ public:
+  explicit TraceSink(const std::string& file) : name_(file == "-" ? "standard error" : "the trace file " + file) {
+    if (file != "-") {
+      file_.open(NativePath(FromUtf8(file)), std::ios::app | std::ios::binary);
+      if (!file_) Fail("cannot open " + name_ + ": " + SystemReason(errno));
+    }
+  }
+  void Write(std::string_view text) {
+    std::lock_guard guard(lock_);
+    std::ostream& out = file_.is_open() ? static_cast<std::ostream&>(file_) : std::cerr;
+    errno = 0;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out && failure_.empty()) failure_ = "cannot write " + name_ + ": " + SystemReason(errno);
+  }
+  std::string Failure() {
+    std::lock_guard guard(lock_);
+    return failure_;
+  }
+
+ private:
+  std::string name_;
+  std::ofstream file_;
+  std::mutex lock_;
+  std::string failure_;
+};
+
+std::shared_ptr<TraceSink> g_trace;
+
 void InstallTrace(const std::string& file) {
-  auto out = std::make_shared<std::ofstream>(file, std::ios::app | std::ios::binary);
-  if (!*out) Fail("cannot open the trace file " + file);
+  g_trace = std::make_shared<TraceSink>(file);
   auto trace = std::make_shared<HttpTrace>();
-  auto lock = std::make_shared<std::mutex>();
-  trace->write = [out, lock](std::string_view text) {
-    std::lock_guard guard(*lock);
-    out->write(text.data(), static_cast<std::streamsize>(text.size()));
-    out->flush();
-  };
+  trace->write = [sink = g_trace](std::string_view text) { sink->Write(text); };
   trace->masked_elements = {"pasword"};
   SetHttpTrace(trace);
+}
+
+void FailIfTraceFailed() {
+  if (!g_trace) return;
+  if (std::string failure = g_trace->Failure(); !failure.empty()) Fail(failure);
+}
+
+// Everything printed has reached standard output, or the run fails.
+void FinishOutput() {
+  errno = 0;
+  std::cout.flush();
+  if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout))
+    Fail("cannot write the output: " + SystemReason(errno));
 }
 
 // Connects and logs in as the options say; the client is then ready for the
@@ -43,18 +91,63 @@ void InstallTrace(const std::string& file) {
 void Prepare(THRWebServiceClient& client, const Options& o, ProgressBar& progress) {
   client.WebServiceURL = FromUtf8(o.url);
   client.LanguageIndex = o.language;
-  if (o.verbose) client.OnStatus = [](int32_t, const String& text) { std::cerr << ToUtf8(text) << "\n"; };
+  client.CallTimeout = o.timeout_seconds * 1000;
+  if (o.verbose)
+    client.OnStatus = [](int32_t, const String& text) { std::cerr << ErrorLineText(ToUtf8(text)) << "\n"; };
   client.OnReceivingData = [&progress](int64_t so_far, int64_t total) { progress.Update(so_far, total); };
   client.OnPostingData = [&progress](int64_t so_far, int64_t total) { progress.Update(so_far, total); };
 
   Connect(client, FromUtf8(o.http_user.value_or("")), FromUtf8(o.http_password.value_or("")));
-  if (!client.Connected) Fail("cannot reach the HR web service at " + o.url);
+  if (!client.Connected) Fail(ReachError(client.LastFailure, o));
   if (o.user) {
-    int32_t person = ClientLogin(client, FromUtf8(*o.user), FromUtf8(o.password.value_or("")));
-    if (person <= 0) Fail("login failed for user \"" + *o.user + "\"");
+    int32_t person = 0;
+    try {
+      person = ClientLogin(client, FromUtf8(*o.user), FromUtf8(o.password.value_or("")));
+    } catch (const std::exception& e) {
+      TCallFailure failure = FailureOf(e);
+      Fail("login failed: " + QueryError(failure, o));
+    }
+    if (person <= 0) Fail("login failed for user \"" + *o.user + "\": wrong user name or password");
   }
   if (o.cipher_answers) client.AnswerBase64 = false;
   if (o.zip_answers) client.ZipAnswers = true;
+}
+
+// The read as the user gave it, for its error line: "cell 3,3".
+std::string ReadName(const Read& r) {
+  switch (r.kind) {
+    case Read::Cell: return "cell " + std::to_string(r.col) + "," + std::to_string(r.row);
+    case Read::Note: return "note " + std::to_string(r.col) + "," + std::to_string(r.row);
+    case Read::UserString: return "user string " + std::to_string(r.index);
+    case Read::UserDouble: return "user number " + std::to_string(r.index);
+  }
+  return "read";
+}
+
+// SetRptID's failure with the cause the client kept, where it kept one.
+void LoadReport(ReportModule& module, THRWebServiceClient& client, const Options& o) {
+  try {
+    module.SetRptID(*o.report);
+  } catch (const std::exception& e) {
+    const std::string report = "report " + std::to_string(*o.report);
+    if (client.LastFailure.kind != TCallFailure::kNone)
+      Fail("cannot load " + report + ": " + QueryError(client.LastFailure, o));
+    const std::string message = e.what();
+    Fail(message.starts_with(report) ? message : "cannot load " + report + ": " + message);
+  }
+  // A lost session still gives an open dataset, and the template it named.
+  if (client.LastFailure.kind == TCallFailure::kNotLoggedIn)
+    Fail("cannot load report " + std::to_string(*o.report) + ": " + QueryError(client.LastFailure, o));
+}
+
+std::string ReadSql(const Options& o) {
+  if (!o.sql_file) return o.sql;
+  if (*o.sql_file == "-") {
+    std::string sql((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) Fail("cannot read the SQL from standard input: " + SystemReason(errno));
+    return sql;
+  }
+  return ReadFileBytes(FromUtf8(*o.sql_file));
 }
 
 int RunLoad(const Options& o) {
@@ -65,21 +158,28 @@ int RunLoad(const Options& o) {
   ReportModule module(o.module_path.empty() ? DefaultModulePath() : FromUtf8(o.module_path));
   module.SetClient(&client);
   if (o.threaded) client.NextQueryThreaded = true;
-  module.SetRptID(*o.report);
+  LoadReport(module, client, o);
   progress.Finish();
 
+  // All values are read before any is printed: a read that fails ends the run
+  // with nothing on stdout, its error line naming it.
   std::vector<ReadValue> values;
   for (const Read& r : o.reads) {
     ReadValue v{r, {}, 0};
-    switch (r.kind) {
-      case Read::Cell: v.text = module.CellString(r.col, r.row); break;
-      case Read::Note: v.text = module.CellNote(r.col, r.row); break;
-      case Read::UserString: v.text = module.UserString(r.index); break;
-      case Read::UserDouble: v.number = module.UserDouble(r.index); break;
+    try {
+      switch (r.kind) {
+        case Read::Cell: v.text = module.CellString(r.col, r.row); break;
+        case Read::Note: v.text = module.CellNote(r.col, r.row); break;
+        case Read::UserString: v.text = module.UserString(r.index); break;
+        case Read::UserDouble: v.number = module.UserDouble(r.index); break;
+      }
+    } catch (const std::exception& e) {
+      Fail(ReadName(r) + ": " + e.what());
     }
     values.push_back(std::move(v));
   }
   PrintReport(std::cout, o.format, *o.report, values);
+  FinishOutput();
   return 0;
 }
 
@@ -94,10 +194,12 @@ int RunQuery(const Options& o) {
   Prepare(client, o, progress);
   if (o.threaded) client.NextQueryThreaded = true;
 
+  const String sql = FromUtf8(ReadSql(o));
   TClientDataSet dataset;
-  OpenSQL(client, FromUtf8(o.sql), dataset);
+  OpenSQL(client, sql, dataset);
   progress.Finish();
-  if (!dataset.Active()) Fail("the query gave no data");
+  // A lost session leaves an open dataset holding the service's message.
+  if (!dataset.Active() || client.LastFailure.kind != TCallFailure::kNone) Fail(QueryError(client.LastFailure, o));
 
   Table table;
   for (int i = 0; i < dataset.FieldCount(); ++i) table.fields.push_back(ToUtf8(dataset.Fields(i).FieldName()));
@@ -107,6 +209,7 @@ int RunQuery(const Options& o) {
     table.rows.push_back(std::move(row));
   }
   PrintTable(std::cout, o.format, table);
+  FinishOutput();
   return 0;
 }
 
@@ -120,7 +223,7 @@ int main(int argc, char** argv) {
   try {
     options = ParseOptions(args);
   } catch (const UsageError& e) {
-    std::cerr << "hrreport: " << e.message << "\n" << UsageText();
+    std::cerr << "hrreport: " << ErrorLineText(e.message) << "\ntry 'hrreport --help' for the options\n";
     return 2;
   }
   if (options.help) {
@@ -133,12 +236,11 @@ int main(int argc, char** argv) {
   }
   try {
     if (!options.trace_file.empty()) InstallTrace(options.trace_file);
-    return options.command == Command::Load ? RunLoad(options) : RunQuery(options);
+    const int status = options.command == Command::Load ? RunLoad(options) : RunQuery(options);
+    FailIfTraceFailed();
+    return status;
   } catch (const std::exception& e) {
-    std::string message = e.what();
-    for (char& c : message)
-      if (c == '\n' || c == '\r') c = ' ';
-    std::cerr << "error: " << message << "\n";
+    std::cerr << "error: " << ErrorLineText(e.what()) << "\n";
     return 1;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <utility>
 
 namespace hr::host {
 namespace {
@@ -23,6 +24,19 @@ Read ToCell(Read::Kind kind, const std::string& text, const std::string& option)
   return r;
 }
 
+// Seconds for a call's limits, kept within what a limit in milliseconds holds.
+int32_t ToSeconds(const std::string& text, const std::string& option) {
+  const int32_t seconds = ToInt(text, option);
+  if (seconds <= 0 || seconds > kMaxTimeoutSeconds)
+    throw UsageError{option + " needs a number of seconds from 1 to " + std::to_string(kMaxTimeoutSeconds)};
+  return seconds;
+}
+
+void SetFormat(Options& o, Format format) {
+  if (o.format != Format::Table && o.format != format) throw UsageError{"--json and --csv exclude each other"};
+  o.format = format;
+}
+
 std::optional<std::string> FromEnv(const char* name) {
   const char* value = std::getenv(name);
   if (!value) return std::nullopt;
@@ -39,7 +53,7 @@ const char* UsageText() {
                 [--cell COL,ROW]... [--note COL,ROW]...
                 [--user-string I]... [--user-double I]... [--json] [--module PATH]
   hrreport query --url URL [--user NAME --password PASS] [--threaded]
-                 [--cipher-answers | --zip-answers] [--json | --csv] SQL
+                 [--cipher-answers | --zip-answers] [--json | --csv] (SQL | - | --sql-file FILE)
   hrreport --help | --version
 
   load             connect, log in, load report N through the report module, read values back
@@ -55,17 +69,41 @@ const char* UsageText() {
   --threaded       ask for the query to run as a server thread
   --cipher-answers wrapped answers are ciphered rather than base64
   --zip-answers    ask for compressed answers
+  --timeout S      give up on a call that makes no progress for S seconds while
+                   connecting, sending or waiting for the answer (default 300)
   --cell COL,ROW   print the text of a cell (counted from 1)
   --note COL,ROW   print the note of a cell (counted from 1)
   --user-string I  print the template's user string I
   --user-double I  print the template's user number I, rounded
   --json           print one JSON object
   --csv            (query) print the rows as CSV
+  --sql-file FILE  (query) read the SQL from FILE ("-": standard input); SQL "-" does the same
   --module PATH    the report module library to load (default: the built one)
   --verbose        print the status messages on stderr
-  --trace FILE     append every HTTP request and answer to FILE (passwords masked)
+  --trace FILE     append every HTTP request and answer to FILE ("-": standard error),
+                   passwords masked
   --help           show this text
   --version        print the version
+
+  Options take their value as "--opt value" or "--opt=value"; "--" ends the options.
+  The values of load are read in the order given; if one fails, nothing is printed
+  and the error names that read.
+
+exit status:
+  0  success
+  1  failure: one line "error: ..." on stderr names the cause
+  2  usage error
+
+environment:
+  HR_PASSWORD        the login password when --password is not given
+  HR_HTTP_PASSWORD   the HTTP password when --http-password is not given
+  HR_CIPHER_KEYS     the payload cipher's keys "K1,K2,K3" (needed for ciphered answers
+                     and for storing the service address at login)
+  HR_ANSI_CODEPAGE   the code page standing for the ANSI code page (an iconv name)
+  HR_DRIVES          the folders standing for drives, "C=/dir;E=/other"
+  HR_COM_REGISTRY    the class registry file that lists the spreadsheet engine
+  HR_INFLATE_LIMIT   the most bytes a compressed answer may inflate to
+  TMPDIR             the temporary directory (templates, per-user folders)
 )";
 }
 
@@ -86,12 +124,28 @@ Options ParseOptions(const std::vector<std::string>& args) {
   else throw UsageError{"unknown command \"" + args[0] + "\""};
   ++i;
   std::vector<std::string> positional;
+  // The value of "--opt=value", until the option takes it.
+  std::optional<std::string> attached;
   auto value = [&](const std::string& option) -> std::string {
+    if (attached) return *std::exchange(attached, std::nullopt);
     if (i + 1 >= args.size()) throw UsageError{option + " needs a value"};
     return args[++i];
   };
+  bool options_ended = false;
   for (; i < args.size(); ++i) {
-    const std::string& a = args[i];
+    std::string a = args[i];
+    if (options_ended || a == "-" || a.size() < 2 || a[0] != '-') {
+      positional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (size_t eq = a.find('='); a.starts_with("--") && eq != std::string::npos) {
+      attached = a.substr(eq + 1);
+      a.resize(eq);
+    }
     bool load = o.command == Command::Load;
     if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--version") o.version = true;
@@ -105,27 +159,34 @@ Options ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--threaded") o.threaded = true;
     else if (a == "--cipher-answers") o.cipher_answers = true;
     else if (a == "--zip-answers") o.zip_answers = true;
+    else if (a == "--timeout") o.timeout_seconds = ToSeconds(value(a), a);
     else if (a == "--cell" && load) o.reads.push_back(ToCell(Read::Cell, value(a), a));
     else if (a == "--note" && load) o.reads.push_back(ToCell(Read::Note, value(a), a));
     else if (a == "--user-string" && load) o.reads.push_back({Read::UserString, 0, 0, ToInt(value(a), a)});
     else if (a == "--user-double" && load) o.reads.push_back({Read::UserDouble, 0, 0, ToInt(value(a), a)});
-    else if (a == "--json") o.format = Format::Json;
-    else if (a == "--csv" && !load) o.format = Format::Csv;
+    else if (a == "--json") SetFormat(o, Format::Json);
+    else if (a == "--csv" && !load) SetFormat(o, Format::Csv);
+    else if (a == "--sql-file" && !load) o.sql_file = value(a);
     else if (a == "--module" && load) o.module_path = value(a);
     else if (a == "--verbose") o.verbose = true;
     else if (a == "--trace") o.trace_file = value(a);
-    else if (a.size() > 1 && a[0] == '-') throw UsageError{"unknown option \"" + a + "\""};
-    else positional.push_back(a);
+    else throw UsageError{"unknown option \"" + a + "\"" + (load ? "" : " for query")};
+    if (attached) throw UsageError{a + " takes no value"};
   }
   if (o.help || o.version) return o;
   if (o.cipher_answers && o.zip_answers) throw UsageError{"--cipher-answers and --zip-answers exclude each other"};
   if (o.url.empty()) throw UsageError{"--url is needed"};
+  if (o.password && !o.user) throw UsageError{"--password needs --user"};
+  if (o.http_password && !o.http_user) throw UsageError{"--http-password needs --http-user"};
   if (o.command == Command::Load) {
     if (!o.report) throw UsageError{"--report is needed"};
     if (!positional.empty()) throw UsageError{"unexpected argument \"" + positional[0] + "\""};
+  } else if (o.sql_file) {
+    if (!positional.empty()) throw UsageError{"give the SQL or --sql-file, not both"};
   } else {
-    if (positional.size() != 1) throw UsageError{"query needs exactly one SQL statement"};
-    o.sql = positional[0];
+    if (positional.size() != 1) throw UsageError{"query needs exactly one SQL statement (quote it)"};
+    if (positional[0] == "-") o.sql_file = "-";
+    else o.sql = positional[0];
   }
   if (!o.password) o.password = FromEnv("HR_PASSWORD");
   if (!o.http_password) o.http_password = FromEnv("HR_HTTP_PASSWORD");

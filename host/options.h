@@ -8,6 +8,9 @@
 
 namespace hr::host {
 
+inline constexpr int32_t kDefaultTimeoutSeconds = 300;
+inline constexpr int32_t kMaxTimeoutSeconds = 2000000;
+
 enum class Command { Load, Query };
 enum class Format { Table, Json, Csv };
 
@@ -32,7 +35,11 @@ struct Options {
   std::string module_path;
   bool verbose = false;
   std::string trace_file;
+  // Seconds a call may go without progress in any of its phases.
+  int32_t timeout_seconds = kDefaultTimeoutSeconds;
   std::string sql;
+  // Where the SQL is read from instead ("-": standard input).
+  std::optional<std::string> sql_file;
   bool help = false;
   bool version = false;
 };

@@ -24,7 +24,7 @@ TEST(HostOptions, ReadsKeepTheirOrderAndPasswordsComeFromTheEnvironment) {
   EXPECT_EQ(o.reads[1].col, 2);
   EXPECT_EQ(o.reads[1].row, 3);
   EXPECT_EQ(o.format, Format::Json);
-  Options given = Parse({"query", "--url", "u", "--password", "p", "select 1"});
+  Options given = Parse({"query", "--url", "u", "--user", "me", "--password", "p", "select 1"});
   EXPECT_EQ(given.password, "p");
   EXPECT_EQ(given.sql, "select 1");
 }
@@ -50,8 +50,28 @@ TEST(HostOptions, UnusableCommandLinesSayWhy) {
       {"query", "--url", "u"},
       {"query", "--url", "u", "--report", "1", "select 1"},
       {"load", "--url", "u", "--report", "1", "--bogus"},
+      {"query", "--url", "u", "--password", "p", "select 1"},
+      {"query", "--url", "u", "--http-password", "p", "select 1"},
+      {"query", "--url", "u", "--json", "--csv", "select 1"},
+      {"query", "--url", "u", "--json=yes", "select 1"},
+      {"query", "--url", "u", "--timeout", "0", "select 1"},
+      {"query", "--url", "u", "--timeout=99999999", "select 1"},
+      {"query", "--url", "u", "--sql-file", "f", "select 1"},
+      {"query", "--url", "u", "--", "--x", "select 1"},
   };
   for (const auto& args : bad) EXPECT_THROW(ParseOptions(args), UsageError) << args.size();
+}
+
+TEST(HostOptions, AttachedValuesTheEndOfOptionsAndWhereSqlComesFrom) {
+  Options o = Parse({"query", "--url=http://h/x?a=b", "--timeout=5", "--json", "--", "--not an option"});
+  EXPECT_EQ(o.url, "http://h/x?a=b");
+  EXPECT_EQ(o.timeout_seconds, 5);
+  EXPECT_EQ(o.sql, "--not an option");
+  EXPECT_FALSE(o.sql_file);
+  EXPECT_EQ(Parse({"query", "--url", "u", "-"}).sql_file, "-");
+  EXPECT_EQ(Parse({"query", "--url", "u", "--sql-file=q.sql"}).sql_file, "q.sql");
+  EXPECT_EQ(Parse({"load", "--url", "u", "--report=-1"}).report, -1);
+  EXPECT_EQ(Parse({"load", "--url", "u", "--report", "1"}).timeout_seconds, kDefaultTimeoutSeconds);
 }
 
 TEST(HostOutput, JsonEscapesAndKeepsUtf8) {

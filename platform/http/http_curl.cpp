@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 #include "platform/http/http.h"
 #include "platform/http/http_trace.h"
@@ -330,8 +331,15 @@ class CurlTransport final : public HttpTransport {
     return code;
   }
 
+  // libcurl's text, with the system's reason where a connection failed
+  // ("Connection refused", "Network is unreachable").
   std::string ErrorText(CURLcode code) const {
-    return error_[0] ? std::string(error_) : std::string(curl_easy_strerror(code));
+    std::string text = error_[0] ? std::string(error_) : std::string(curl_easy_strerror(code));
+    long os_error = 0;
+    if (code == CURLE_COULDNT_CONNECT && curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &os_error) == CURLE_OK &&
+        os_error != 0)
+      text += " (" + std::generic_category().message(static_cast<int>(os_error)) + ")";
+    return text;
   }
 
   void Trace(const HttpTrace& trace, const Exchange& ex, CURLcode code) const {
