@@ -1,6 +1,3 @@
-#include <zlib.h>
-
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -12,7 +9,7 @@
 #include "platform/base64/base64.h"
 #include "platform/failure/failure.h"
 #include "platform/host/host.h"
-#include "platform/memory/memory.h"
+#include "platform/inflate/inflate.h"
 
 namespace hr {
 
@@ -35,44 +32,7 @@ int64_t MaxInflatedAnswer() {
 }
 
 void InflateAnswer(THRWebServiceClient&, std::string& stream) {
-  const int64_t limit = MaxInflatedAnswer();
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw Exception(std::string_view("cannot start the decompressor"));
-  z.next_in = reinterpret_cast<Bytef*>(stream.data());
-  z.avail_in = static_cast<uInt>(stream.size());
-  std::string out;
-  const auto grow = [&](size_t size) {
-    ReserveLarge(out, size - out.size());
-    out.resize(size);
-  };
-  grow(static_cast<size_t>(std::min<int64_t>(limit, static_cast<int64_t>(std::max<size_t>(stream.size() * 4, 4096)))));
-  size_t used = 0;
-  auto fail = [&](const std::string& why) {
-    inflateEnd(&z);
-    throw Exception("compressed answer " + why);
-  };
-  while (true) {
-    if (used == out.size()) {
-      if (static_cast<int64_t>(out.size()) >= limit) fail("inflates to more than " + std::to_string(limit) + " bytes");
-      // As much more as the input left promises at the rate so far, and at
-      // least a quarter more: the packet is not doubled in memory for the last
-      // few rows of a large answer.
-      const double rate = static_cast<double>(used) / static_cast<double>(std::max<size_t>(z.total_in, 1));
-      const double promised = static_cast<double>(z.avail_in) * rate * 1.1 + 65536.0;
-      const double next = std::max(static_cast<double>(used) + promised, static_cast<double>(used) * 1.25);
-      grow(static_cast<size_t>(std::min(static_cast<double>(limit), next)));
-    }
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-    z.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - used, size_t{1} << 30));
-    int rc = inflate(&z, Z_NO_FLUSH);
-    used = static_cast<size_t>(reinterpret_cast<char*>(z.next_out) - out.data());
-    if (rc == Z_STREAM_END) break;
-    if (rc == Z_BUF_ERROR && z.avail_in == 0) fail("is truncated");
-    if (rc != Z_OK && rc != Z_BUF_ERROR) fail("is corrupt: " + std::string(z.msg ? z.msg : "error " + std::to_string(rc)));
-  }
-  inflateEnd(&z);
-  out.resize(used);
-  stream = std::move(out);
+  stream = Inflate(stream, MaxInflatedAnswer(), "compressed answer");
 }
 
 namespace {

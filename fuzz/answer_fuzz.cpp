@@ -1,5 +1,7 @@
 // Query answers as the client unwraps and loads them. The first byte chooses
-// the path: 0 inflates the rest as a compressed answer's bytes; otherwise its
+// the path: 0 inflates the rest as a compressed answer's bytes, which must end
+// as zlib's stream inflate of them alone ends (the same bytes or the same
+// message), under the cap and under a cap of a few bytes; otherwise its
 // low bits are the client's answer flags (zip, plain, base64) and the rest is
 // the answer text in UTF-8. A failure must end as an error text and a message,
 // never escape.
@@ -12,10 +14,21 @@
 #include "fuzz/fuzz_env.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/failure/failure.h"
+#include "platform/inflate/inflate.h"
 
 namespace {
 
 constexpr int64_t kInflateLimit = 1 << 20;
+
+// The bytes, or the failure's message.
+template <class Inflater>
+std::string Outcome(const Inflater& inflate) {
+  try {
+    return "ok:" + inflate();
+  } catch (const hr::Exception& e) {
+    return std::string("failed:") + e.what();
+  }
+}
 
 }  // namespace
 
@@ -34,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   THRWebServiceClient client;
   if (mode == 0) {
     std::string stream(in.Rest());
+    // The whole-buffer inflate is reached from the stream's eighth byte on.
+    for (const int64_t limit : {kInflateLimit, int64_t{1000}}) {
+      const std::string reference = Outcome([&] { return InflateStreamed(stream, limit, "compressed answer"); });
+      HR_FUZZ_CHECK(Outcome([&] { return Inflate(stream, limit, "compressed answer", {.probe_bytes = 8}); }) ==
+                    reference);
+    }
     try {
       InflateAnswer(client, stream);
       HR_FUZZ_CHECK(static_cast<int64_t>(stream.size()) <= kInflateLimit);
