@@ -13,6 +13,9 @@ stop() { [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; pi
 trap 'stop; rm -rf "$WORK"' EXIT
 
 start() {
+  # Emptied here, not only by the server's own redirection, which may come
+  # after the first look for its line: the last server's would be found.
+  : >"$WORK/out"
   "$SERVICE_BIN" --db "$WORK/hr.db" --demo --listen 127.0.0.1:0 "$@" >"$WORK/out" 2>"$WORK/err" &
   pid=$!
   for _ in $(seq 100); do grep -q "^listening on " "$WORK/out" && break; sleep 0.05; done
