@@ -6,6 +6,13 @@
 // small document that stays in the cache; a large file is read a window at a
 // time as the pieces go. A file of another shape takes the parse of the whole
 // document; both ways accept and refuse the same files.
+//
+// That holds by construction: pieces are read only from content that is
+// plain entries and white space (platform/markup), and every piece ends right
+// after a whole entry that the scan found, so the parse of a piece reads the
+// same tags as the parse of the whole file. Content in memory is scanned
+// whole before any piece is parsed; a file read a window at a time is scanned
+// a piece ahead, and once it turns out not plain it is read again whole.
 #include "engine/cell_document.h"
 
 #include <algorithm>
@@ -18,9 +25,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/content_window.h"
 #include "engine/sheet_entries.h"
+#include "platform/markup/plain_tags.h"
 
 namespace hr::engine {
 
@@ -59,7 +68,7 @@ bool ReadWhole(char* bytes, size_t size, CellDocument& doc) {
   return sheet && ReadSheetSize(sheet, doc) && ReadEntries(sheet.first_child(), doc);
 }
 
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using markup::IsXmlSpace;
 
 // Where the sheet's content lies (offsets in the file).
 struct Content {
@@ -85,11 +94,6 @@ std::optional<Content> FindContent(std::string_view head, std::string_view tail,
   rest.remove_prefix(1);
   while (!rest.empty() && IsXmlSpace(rest.front())) rest.remove_prefix(1);
   if (!rest.empty()) return std::nullopt;
-  // The parser reads the last byte of a piece apart, which holds only for the
-  // end of a whole tag: content that ends inside one ("x</") is read whole.
-  const size_t last_lt = tail.substr(0, close).rfind('<');
-  if (last_lt != tail.npos && tail.find('>', last_lt) >= close) return std::nullopt;
-  if (last_lt != tail.npos && last_lt + 1 < close && tail[last_lt + 1] == '>') return std::nullopt;  // "<>"
   return Content{open + 1, gt + 1, size - tail.size() + close};
 }
 
@@ -114,72 +118,87 @@ std::optional<bool> ReadFrame(std::string_view head, std::string_view tail, size
   return ReadSheetSize(sheet, doc);
 }
 
-// Where a piece may end, from on: before the next start tag that follows a
-// whole tag (only white space between), so that in a sheet of plain entries
-// every entry ends where it began. The parser reads a piece's last byte
-// apart, which holds for the end of a tag but not inside one ("x</" or "<>"
-// would pass). size when there is none in sight.
-size_t NextSplit(const char* bytes, size_t from, size_t size) {
-  for (size_t at = from; at + 1 < size; ++at) {
-    const void* lt = std::memchr(bytes + at, '<', size - at - 1);
-    if (!lt) break;
-    at = static_cast<size_t>(static_cast<const char*>(lt) - bytes);
-    if (bytes[at + 1] == '/' || bytes[at + 1] == '!' || bytes[at + 1] == '?') continue;
-    size_t before = at;
-    while (before > 0 && IsXmlSpace(bytes[before - 1])) --before;
-    if (before > 0 && bytes[before - 1] == '>' && !(before > 1 && bytes[before - 2] == '<')) return at;
-  }
-  return size;
-}
+// Where the pieces of the content end, one offset past each, as a scan finds
+// them: Next(at) is the end of the piece that starts at at, 0 when the bytes
+// cannot be had, kNotPlain when the content there is not plain.
+constexpr size_t kNotPlain = markup::kNotPlain;
 
-// The piece at at: reach bytes and on to the next start tag, or the rest of
-// the content. False when the window cannot give the bytes.
-bool NextPiece(ContentWindow& window, size_t at, size_t reach, size_t content_end, std::span<char>& bytes,
-               size_t& length) {
-  for (size_t want = reach + reach / 4 + 64;;) {
-    bytes = window.From(at, want);
-    if (bytes.empty()) return false;
-    if (bytes.size() <= reach) break;
-    length = NextSplit(bytes.data(), reach, bytes.size());
-    if (length < bytes.size()) return true;
-    if (at + bytes.size() == content_end) break;
-    want = 2 * bytes.size();  // no start tag in sight: look further
+// The pieces of content in memory, all found before the first is parsed.
+class CutsInMemory {
+ public:
+  CutsInMemory(const char* bytes, const Content& content, size_t piece_bytes) {
+    const auto cut = [this](size_t at) {
+      cuts_.push_back(at);
+      return true;
+    };
+    plain_ = markup::ScanPlainEntries(bytes, content.begin, content.end, piece_bytes, cut);
+    cuts_.push_back(content.end);
   }
-  length = bytes.size();
-  return true;
-}
+  bool Plain() const { return plain_; }
+  size_t Next(size_t) { return cuts_[next_++]; }
 
-// Reads the content piece by piece. A piece that does not parse on its own
-// (it may end inside a comment, a CDATA section or an element) is put back as
-// it was and tried again twice as long, up to the rest of the content: a
-// malformed file costs at most about two parses of it.
-bool ReadPieces(ContentWindow& window, const Content& content, size_t piece_bytes, CellDocument& doc) {
+ private:
+  std::vector<size_t> cuts_;
+  size_t next_ = 0;
+  bool plain_ = false;
+};
+
+// The pieces of a file read a window at a time, each found as it is needed:
+// whole entries up to the first that starts piece_bytes or more on, or the
+// rest of the content.
+class CutsInFile {
+ public:
+  CutsInFile(ContentWindow& window, size_t content_end, size_t piece_bytes)
+      : window_(window), end_(content_end), piece_bytes_(piece_bytes) {}
+  size_t Next(size_t at) {
+    for (size_t want = piece_bytes_ + piece_bytes_ / 4 + 64;;) {
+      const std::span<char> bytes = window_.From(at, want);
+      if (bytes.empty()) return 0;
+      size_t length = 0;
+      const auto cut = [&length](size_t offset) {
+        length = offset;
+        return false;
+      };
+      const bool plain = markup::ScanPlainEntries(bytes.data(), 0, bytes.size(), piece_bytes_, cut);
+      if (length != 0) return at + length;
+      if (at + bytes.size() == end_) return plain ? end_ : kNotPlain;
+      want = 2 * bytes.size();  // no entry ends in sight: look further
+    }
+  }
+
+ private:
+  ContentWindow& window_;
+  size_t end_;
+  size_t piece_bytes_;
+};
+
+// How reading the content in pieces ended.
+enum class PiecesRead { kRead, kRefused, kOtherShape };
+
+// Reads the content piece by piece, each cut where cuts says.
+template <class Cuts>
+PiecesRead ReadPieces(ContentWindow& window, const Content& content, Cuts& cuts, CellDocument& doc) {
   constexpr unsigned kPiece = kParseOptions | pugi::parse_fragment;
   pugi::xml_document piece;
-  std::string original;
   for (size_t at = content.begin; at < content.end;) {
-    size_t length = 0;
-    pugi::xml_parse_result parsed;
-    // reach doubles, capped at twice the content so that it cannot overflow.
-    for (size_t reach = std::max<size_t>(piece_bytes, 1);; reach = std::min(reach, content.end) * 2) {
-      std::span<char> bytes;
-      if (!NextPiece(window, at, reach, content.end, bytes, length)) return false;
-      // The parser takes a NUL for the end of its text: a piece would end
-      // there quietly, where the whole file is refused.
-      if (std::memchr(bytes.data(), '\0', length)) return false;
-      const bool rest = at + length == content.end;
-      if (!rest) original.assign(bytes.data(), length);
-      parsed = piece.load_buffer_inplace(bytes.data(), length, kPiece, pugi::encoding_utf8);
-      if (parsed || rest) break;
-      std::memcpy(bytes.data(), original.data(), length);
-    }
-    if (!parsed || !ReadEntries(piece.first_child(), doc)) return false;
+    const size_t stop = cuts.Next(at);
+    if (stop == kNotPlain) return PiecesRead::kOtherShape;
+    if (stop == 0) return PiecesRead::kRefused;
+    const std::span<char> bytes = window.From(at, stop - at);
+    if (bytes.size() < stop - at) return PiecesRead::kRefused;
+    const size_t length = stop - at;
+    // The parser takes a NUL for the end of its text: a piece would end
+    // there quietly, where the whole file is refused.
+    if (std::memchr(bytes.data(), '\0', length)) return PiecesRead::kRefused;
+    if (!piece.load_buffer_inplace(bytes.data(), length, kPiece, pugi::encoding_utf8) ||
+        !ReadEntries(piece.first_child(), doc))
+      return PiecesRead::kRefused;
     // The first piece tells how much the rest holds.
-    if (at == content.begin && at + length != content.end)
+    if (at == content.begin && stop != content.end)
       doc.cells.GrowBy(1.05 * static_cast<double>(content.end - content.begin) / static_cast<double>(length));
-    at += length;
+    at = stop;
   }
-  return true;
+  return PiecesRead::kRead;
 }
 
 bool Finish(bool read, CellDocument& doc) {
@@ -202,8 +221,14 @@ bool ParseInPlace(char* bytes, size_t size, CellDocument& doc, const DocumentLim
   const std::optional<bool> frame =
       limits.piece_bytes == 0 ? std::nullopt : ReadFrame(text, text, size, content, doc);
   if (!frame) return Finish(ReadWhole(bytes, size, doc), doc);
+  if (!*frame) return Finish(false, doc);
+  CutsInMemory cuts(bytes, content, std::max<size_t>(limits.piece_bytes, 1));
+  if (!cuts.Plain()) {
+    doc.Clear();
+    return Finish(ReadWhole(bytes, size, doc), doc);
+  }
   ContentWindow window(bytes, content.end);
-  return Finish(*frame && ReadPieces(window, content, limits.piece_bytes, doc), doc);
+  return Finish(ReadPieces(window, content, cuts, doc) == PiecesRead::kRead, doc);
 }
 
 bool ReadAt(std::filebuf& file, size_t at, char* bytes, size_t size) {
@@ -212,8 +237,8 @@ bool ReadAt(std::filebuf& file, size_t at, char* bytes, size_t size) {
          file.sgetn(bytes, static_cast<std::streamsize>(size)) == static_cast<std::streamsize>(size);
 }
 
-// A large file read a window at a time. Nothing when it has another shape
-// (then it is read whole).
+// A large file read a window at a time. Nothing when it has another shape or
+// its content is not plain (then it is read whole).
 std::optional<bool> StreamPieces(std::filebuf& file, size_t size, size_t window_bytes, CellDocument& doc,
                                  const DocumentLimits& limits) {
   std::string head(window_bytes, '\0'), tail(window_bytes, '\0');
@@ -228,7 +253,13 @@ std::optional<bool> StreamPieces(std::filebuf& file, size_t size, size_t window_
   if (!*frame || markup > limits.max_markup) return false;
   ContentWindow window(file, content.begin, content.end, std::span(head).subspan(content.begin), window_bytes,
                        markup, limits.max_markup);
-  return ReadPieces(window, content, limits.piece_bytes, doc);
+  CutsInFile cuts(window, content.end, std::max<size_t>(limits.piece_bytes, 1));
+  switch (ReadPieces(window, content, cuts, doc)) {
+    case PiecesRead::kRead: return true;
+    case PiecesRead::kRefused: return false;
+    case PiecesRead::kOtherShape: return std::nullopt;
+  }
+  return false;
 }
 
 }  // namespace

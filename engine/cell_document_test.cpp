@@ -173,6 +173,8 @@ TEST_F(CellDocumentFileTest, PiecesOfTheSheetReadAsTheWholeDocument) {
       {R"(<cell col="0" row="0">x</cell><cell col="1" row="zero">bad</cell>)", false},
       {R"(<cell col="0" row="0">unclosed</cel>)", false},
       {R"(<!-- never closed <cell col="0" row="0">x</cell>)", false},
+      {R"(<cell col="0" row="0">x</cell>  ml versi<)", false},
+      {R"(<cell col="0" row="0">x</cell><>)", false},
   };
   for (const Case& c : cases) {
     const std::string text = Sheet(rows + c.body + rows);

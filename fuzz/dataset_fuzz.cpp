@@ -1,6 +1,8 @@
 // Data packets are the server's answers: the loader must refuse any bytes it
 // cannot take with an exception, and every field of what it took must read.
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "fuzz/fuzz_input.h"
@@ -47,23 +49,19 @@ void LoadAndRead(Load load) {
   HR_FUZZ_CHECK(records == kReadRecords || records == ds.RecordCount());
 }
 
-// Rows read in pieces of a byte and on three threads give what one parse of
-// the whole document gives. Refusing more is allowed: a value holding a raw
-// "<" is not well-formed, and a cut may fall into it.
+// Rows read in pieces of a byte and on three threads take and refuse what
+// one parse of the whole document does, and give the same cells.
 void CompareWaysToRead(std::string_view bytes) {
-  std::string cells;
-  try {
-    cells = testing::Cells(packet::LoadPacket(std::string(bytes), false, {1, 1, 3}));
-  } catch (const Exception&) {
-    return;
-  }
-  std::string whole;
-  try {
-    whole = testing::Cells(packet::LoadPacket(std::string(bytes), false, {0, 0, 1}));
-  } catch (const Exception&) {
-    HR_FUZZ_CHECK(!"read in pieces, refused whole");
-  }
-  HR_FUZZ_CHECK(cells == whole);
+  const auto cells = [&](const packet::LoadOptions& options) -> std::optional<std::string> {
+    try {
+      return testing::Cells(packet::LoadPacket(std::string(bytes), false, options));
+    } catch (const Exception&) {
+      return std::nullopt;
+    }
+  };
+  const std::optional<std::string> whole = cells({0, 0, 1});
+  HR_FUZZ_CHECK(cells({1, 1, 3}) == whole);
+  HR_FUZZ_CHECK(cells({5, std::numeric_limits<size_t>::max(), 1}) == whole);
 }
 
 }  // namespace

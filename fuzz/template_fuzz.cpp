@@ -1,10 +1,12 @@
 // Template documents come from the server's report table: the engine's loader
 // must answer false for any bytes it cannot take, and leave the document empty.
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "engine/cell_document.h"
 #include "engine/testing/cell_document_reading.h"
+#include "fuzz/fuzz_env.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,5 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool read = ParseCellDocument(bytes_again, pieces_doc, limits);
     HR_FUZZ_CHECK(testing::Reading(pieces_doc, read) == whole);
   }
+  // The same from a file read a window of sixteen pieces at a time (a file of
+  // two windows or less is read at once, as above).
+  DocumentLimits small_windows;
+  small_windows.piece_bytes = 5;
+  if (size <= 2 * 16 * small_windows.piece_bytes) return 0;
+  static const std::string file = hr::ToUtf8(hr::fuzz::ScratchFolder()) + "t.cll";
+  std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                 static_cast<std::streamsize>(size));
+  CellDocument file_doc;
+  const bool file_read = LoadCellDocument(file, file_doc, small_windows);
+  HR_FUZZ_CHECK(testing::Reading(file_doc, file_read) == whole);
   return 0;
 }

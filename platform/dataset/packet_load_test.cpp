@@ -268,13 +268,15 @@ TEST(PacketLoad, RowsInPiecesAreRefusedAsInOneDocument) {
       {R"(<ROW A="1"/><ROW A="2"/><ROW A="x"/>)", "Row 3, field 'A': 'x' is not a valid i4 value"},
       {R"(<ROW A="1"/><ROW A="2"/><ROW B="3"/>)", "Row 3: attribute 'B' is not a declared field"},
       {R"(<ROW A="1"/><ROW A="2"/><RECORD/>)", "Unexpected element 'RECORD' in ROWDATA"},
-      {R"(<ROW A="1"/><ROW A="2"/><!DOCTYPE x>)", "DOCTYPE"},
+      {R"(<ROW A="1"/><ROW A="2"/><!DOCTYPE x>)", "document type declaration"},
       {R"(<ROW A="1"/><ROW A="2)", "Malformed data packet"},
       {R"(<ROW A="1"/><ROW A="2"></ROWDATA><ROWDATA><ROW A="3"/>)", "Malformed data packet"},
       {R"(<ROW A="1"/><!-- <ROW A="2"/>)", "Malformed data packet"},
       // Rows that end inside a tag, where a piece ends.
       {R"(<ROW A="1"/>x</)", "Malformed data packet"},
       {R"(<ROW A="1"/>x</<ROW A="2"/><ROW A="3"/>)", "Malformed data packet"},
+      {R"(<ROW A="1"/><ROW A="2"/>  ml versi<)", "Malformed data packet"},
+      {R"(<ROW A="1"/><ROW A="2"/><>)", "Malformed data packet"},
       // The parser would take it for the end of the text.
       {std::string("<ROW A=\"1\"/>\0<ROW A=\"2\"/>", 25), "Malformed data packet"},
   };

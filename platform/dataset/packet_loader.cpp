@@ -5,9 +5,9 @@
 // become a node tree about twice the packet's size that is written once, read
 // once and thrown away, and the fresh memory under it costs more than the
 // parse. So the frame (everything but the rows) is parsed on its own and the
-// rows in pieces (packet_pieces.cpp); the values are still parsed where they
-// lie in the buffer. A packet that does not have the usual shape goes through
-// the parse of the whole document.
+// rows, when they have the plain shape, in pieces (packet_pieces.cpp); the
+// values are still parsed where they lie in the buffer. A packet that does
+// not have the usual shape goes through the parse of the whole document.
 #include <optional>
 #include <string>
 
@@ -112,8 +112,7 @@ bool LoadInPieces(Packet& packet, const LoadOptions& options) {
       rowdata.offset_debug() != static_cast<ptrdiff_t>(span->name))
     return false;
   packet.fields = ReadFields(FieldsOf(doc));
-  ReadRowPieces(packet, span->begin, span->end, options);
-  return true;
+  return ReadRowPieces(packet, span->begin, span->end, options);
 }
 
 }  // namespace

@@ -2,14 +2,26 @@
 // document, which stays in the cache; a large one is cut into segments read on
 // threads of their own, each segment's rows in a run of its own, copied into
 // the columns at the end.
+//
+// Pieces are read only from rows of the plain shape (see ScanRows and
+// platform/markup), checked over the whole of ROWDATA (or of each segment)
+// before any piece is parsed, and every cut falls between two rows that the
+// scan found. A piece then
+// holds whole tags and white space only, which its parse reads as the parse of
+// the whole document reads the same tags: both ways take and refuse the same
+// packets, by construction rather than by cases at a piece's edge. Rows of any
+// other shape (text between rows, comments, CDATA, child elements, a NUL, a
+// tag the scan does not know) are left to the parse of the whole document.
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dataset/packet_reader.h"
 #include "platform/failure/failure.h"
+#include "platform/markup/plain_tags.h"
 #include "platform/parallel/parallel.h"
 
 namespace hr::packet {
@@ -17,88 +29,38 @@ namespace {
 
 constexpr unsigned kPieceOptions = kParseOptions | pugi::parse_fragment;
 
+// Where the pieces of [begin, end) end: each offset one past a piece, the
+// last one end.
+using Cuts = std::vector<size_t>;
 
-// Where a piece or segment that starts at start and has reached from may end:
-// before a "<" that follows a whole tag (only white space between). The parser
-// reads the last byte of a piece apart, which holds for the end of a tag but
-// not inside one: a piece ending in "x</" would pass. end when there is no
-// such place.
-size_t NextCut(const char* data, size_t start, size_t from, size_t end) {
-  for (size_t at = from; at < end;) {
-    const void* next = std::memchr(data + at, '<', end - at);
-    if (!next) break;
-    const size_t lt = static_cast<size_t>(static_cast<const char*>(next) - data);
-    size_t before = lt;
-    while (before > start && IsXmlSpace(data[before - 1])) --before;
-    if (before > start && data[before - 1] == '>') return lt;
-    at = lt + 1;
-  }
-  return end;
+// The cuts of [begin, end) when it holds nothing but white space and plain
+// ROW elements (an empty tag, or text up to its close tag); nothing when the
+// rows have another shape.
+std::optional<Cuts> ScanRows(const char* data, size_t begin, size_t end, size_t piece_bytes) {
+  Cuts cuts;
+  const auto cut = [&cuts](size_t at) {
+    cuts.push_back(at);
+    return true;
+  };
+  if (!markup::ScanPlainEntries(data, begin, end, piece_bytes, cut, "ROW")) return std::nullopt;
+  cuts.push_back(end);
+  return cuts;
 }
 
-// Where a segment may end: before a "<" right after "/>" (only white space
-// between), the end of a whole empty tag, which the parser reads correctly as
-// the last bytes it is given. end when there is no such place.
-size_t NextSegmentCut(const char* data, size_t start, size_t from, size_t end) {
-  for (size_t at = from; at < end;) {
-    const size_t lt = NextCut(data, start, at, end);
-    if (lt == end) break;
-    size_t before = lt;
-    while (before > start && IsXmlSpace(data[before - 1])) --before;
-    if (before >= start + 2 && data[before - 2] == '/') return lt;
-    at = lt + 1;
-  }
-  return end;
-}
-
-// The parser takes a NUL for the end of its text: a piece would end there
-// quietly and lose the rows after it.
-void RefuseNul(const char* data, size_t from, size_t to) {
-  if (const void* nul = std::memchr(data + from, '\0', to - from))
-    throw Exception("Malformed data packet: a NUL character at offset " +
-                    std::to_string(static_cast<const char*>(nul) - data));
-}
-
-// Reads the rows of [begin, end) into run. Pieces end before a "<" that
-// follows a whole tag; one that does not parse on its own (it may end inside a
-// comment or a CDATA section) is put back as it was and parsed with the rest
-// in one.
-//
-// The parser reads the last byte of what it is given apart from the rest (it
-// writes its terminator there), and does not refuse every broken tag that ends
-// there ("x</", "<>"). So each piece is given one byte more, the "<" after it
-// turned into a blank for the parse. Only the piece that ends where another
-// thread's segment begins cannot borrow that byte: it ends right after "/>",
-// which the parser reads apart correctly (see Cut).
-void ReadPieces(Packet& packet, size_t begin, size_t end, bool end_is_free, size_t piece_bytes, RowRun& run) {
+// Reads the rows from begin into run, one piece after another, each ending at
+// a cut that ScanRows found.
+void ReadPieces(Packet& packet, size_t begin, const Cuts& cuts, RowRun& run) {
   RowReader rows(packet, run);
   char* const data = packet.buffer.data();
+  const size_t end = cuts.back();
   pugi::xml_document piece;
-  std::string original;
-  piece_bytes = std::max<size_t>(piece_bytes, 1);
-  const auto parse = [&](size_t at, size_t stop) {
-    if (stop == end && !end_is_free) return piece.load_buffer_inplace(data + at, stop - at, kPieceOptions, pugi::encoding_utf8);
-    const char after = data[stop];
-    data[stop] = ' ';
-    pugi::xml_parse_result parsed = piece.load_buffer_inplace(data + at, stop - at + 1, kPieceOptions, pugi::encoding_utf8);
-    data[stop] = after;
-    return parsed;
-  };
-  for (size_t at = begin; at < end;) {
-    size_t stop = end - at > piece_bytes ? NextCut(data, at, at + piece_bytes, end) : end;
-    RefuseNul(data, at, stop);
-    original.assign(data + at, stop - at);
-    pugi::xml_parse_result parsed = parse(at, stop);
-    if (!parsed && stop != end) {
-      std::memcpy(data + at, original.data(), original.size());
-      RefuseNul(data, stop, end);
-      stop = end;
-      parsed = parse(at, stop);
-    }
+  size_t at = begin;
+  for (const size_t stop : cuts) {
+    const pugi::xml_parse_result parsed =
+        piece.load_buffer_inplace(data + at, stop - at, kPieceOptions, pugi::encoding_utf8);
     if (!parsed) RaiseMalformed(parsed, at);
-    const bool first = at == begin;
     rows.Read(piece.first_child());
-    if (first && stop != end) {
+    if (at == begin && stop != end) {
       // The first piece tells how long a row is.
       const double per_byte = static_cast<double>(rows.Rows()) / static_cast<double>(stop - at);
       rows.Reserve(static_cast<size_t>(per_byte * static_cast<double>(end - begin) * 1.05) + 16);
@@ -107,24 +69,27 @@ void ReadPieces(Packet& packet, size_t begin, size_t end, bool end_is_free, size
   }
 }
 
-// Whether text holds nothing but start tags (and what lies between them): no
-// comment, CDATA section, processing instruction, DOCTYPE or end tag. Then
-// every "<" in it starts a ROW, or lies in a value that is not well-formed
-// XML and fails the parse of the segment it ends, and a segment may start at
-// any "<".
-bool HoldsOnlyStartTags(std::string_view text) {
-  for (size_t at = text.find('<'); at != text.npos && at + 1 < text.size(); at = text.find('<', at + 1)) {
-    const char next = text[at + 1];
-    if (next == '!' || next == '?' || next == '/') return false;
+// Where a segment that has reached from may end: before a "<" right after
+// "/>" (only white space between), likely the end of a row. Whether it is
+// one is for the scan of the segments to find. end when there is none.
+size_t NextSegmentCut(const char* data, size_t from, size_t end) {
+  for (size_t at = from; at < end;) {
+    const void* next = std::memchr(data + at, '<', end - at);
+    if (!next) break;
+    const size_t lt = static_cast<size_t>(static_cast<const char*>(next) - data);
+    size_t before = lt;
+    while (before > from && IsXmlSpace(data[before - 1])) --before;
+    if (before >= from + 2 && data[before - 2] == '/' && data[before - 1] == '>') return lt;
+    at = lt + 1;
   }
-  return true;
+  return end;
 }
 
 struct Segment {
   size_t begin, end;
+  std::optional<Cuts> cuts;  // none when it is not of the plain shape
   RowRun run;
   size_t first_row = 0;  // rows of the segments before it
-  bool plain = false;
   std::exception_ptr error;
 };
 
@@ -143,12 +108,12 @@ std::vector<Segment> Cut(const Packet& packet, size_t begin, size_t end, unsigne
   for (unsigned i = 1; i < count; ++i) {
     const size_t target = std::max(begin + i * step, at + 1);
     if (target >= end) break;
-    const size_t cut = NextSegmentCut(data, at, target, end);
+    const size_t cut = NextSegmentCut(data, target, end);
     if (cut == end) break;
-    segments.push_back({at, cut, {}, 0, false, nullptr});
+    segments.push_back({at, cut, std::nullopt, {}, 0, nullptr});
     at = cut;
   }
-  segments.push_back({at, end, {}, 0, false, nullptr});
+  segments.push_back({at, end, std::nullopt, {}, 0, nullptr});
   return segments;
 }
 
@@ -159,17 +124,21 @@ unsigned ThreadsFor(size_t bytes, const LoadOptions& options) {
 }
 
 // The rows on several threads; false, with nothing read or changed, when a
-// segment holds markup that a cut could fall into.
+// segment is not of the plain shape on its own. As the scan goes the same way
+// from any place between two tags, segments that each scan as plain rows
+// scan so together, with the same cuts.
 bool ReadSegments(Packet& packet, size_t begin, size_t end, const LoadOptions& options, unsigned threads) {
   std::vector<Segment> segments = Cut(packet, begin, end, threads);
   if (segments.size() < 2) return false;
-  const std::string_view text = packet.buffer;
-  ForEachSegment(segments, [&](Segment& s) { s.plain = HoldsOnlyStartTags(text.substr(s.begin, s.end - s.begin)); });
-  if (!std::all_of(segments.begin(), segments.end(), [](const Segment& s) { return s.plain; })) return false;
+  const char* const data = packet.buffer.data();
+  const size_t piece_bytes = std::max<size_t>(options.piece_bytes, 1);
+  ForEachSegment(segments, [&](Segment& s) { s.cuts = ScanRows(data, s.begin, s.end, piece_bytes); });
+  if (!std::all_of(segments.begin(), segments.end(), [](const Segment& s) { return s.cuts.has_value(); }))
+    return false;
 
   ForEachSegment(segments, [&](Segment& s) {
     try {
-      ReadPieces(packet, s.begin, s.end, s.end == end, options.piece_bytes, s.run);
+      ReadPieces(packet, s.begin, *s.cuts, s.run);
     } catch (...) {
       s.error = std::current_exception();
     }
@@ -208,17 +177,21 @@ bool ReadSegments(Packet& packet, size_t begin, size_t end, const LoadOptions& o
 
 }  // namespace
 
-void ReadRowPieces(Packet& packet, size_t begin, size_t end, const LoadOptions& options) {
+bool ReadRowPieces(Packet& packet, size_t begin, size_t end, const LoadOptions& options) {
   const unsigned threads = ThreadsFor(end - begin, options);
-  if (threads > 1 && ReadSegments(packet, begin, end, options, threads)) return;
+  if (threads > 1 && ReadSegments(packet, begin, end, options, threads)) return true;
+  const std::optional<Cuts> cuts =
+      ScanRows(packet.buffer.data(), begin, end, std::max<size_t>(options.piece_bytes, 1));
+  if (!cuts) return false;
   RowRun run;
   try {
-    ReadPieces(packet, begin, end, true, options.piece_bytes, run);
+    ReadPieces(packet, begin, *cuts, run);
   } catch (const RowError& e) {
     RaiseRowError(e, 0);
   }
   packet.columns = std::move(run.columns);
   packet.row_count = run.count;
+  return true;
 }
 
 }  // namespace hr::packet

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dataset/packet.h"
+#include "platform/markup/plain_tags.h"
 
 namespace hr::packet {
 
@@ -17,7 +18,7 @@ namespace hr::packet {
 constexpr unsigned kParseOptions =
     pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_doctype;
 
-inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using markup::IsXmlSpace;
 
 // "Malformed data packet: " with what the parse found and where, base being
 // the offset in the packet of the text that was parsed.
@@ -69,6 +70,10 @@ class RowReader {
 // The rows of [begin, end) in packet.buffer (the content of ROWDATA, parsed
 // where it lies), read into packet.columns and packet.row_count: in pieces of
 // about options.piece_bytes, on several threads when there is enough of it.
-void ReadRowPieces(Packet& packet, size_t begin, size_t end, const LoadOptions& options);
+// Only rows of the plain shape are read so: white space and empty ROW tags,
+// checked before any piece is parsed, with every cut between two tags, so
+// that the pieces take and refuse what the parse of the whole document does.
+// False, with packet.buffer untouched, for rows of any other shape.
+bool ReadRowPieces(Packet& packet, size_t begin, size_t end, const LoadOptions& options);
 
 }  // namespace hr::packet

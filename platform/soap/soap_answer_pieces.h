@@ -1,5 +1,15 @@
 // The one long text of a large answer, read in pieces on several threads
 // (soap_answer_pieces.cpp); soap_answer.cpp has checked the frame around it.
+//
+// The pieces read what the parse of the whole answer reads, by this rule:
+// before any piece is parsed, the whole span is checked to be one text (no
+// "<" and no NUL in it, the only bytes that would make it markup or end it),
+// and a cut falls only after a byte that the whole parse copies as itself
+// whatever stands around it: not '&', CR or NUL, not the LF of a CR LF, not
+// a letter, digit, '#' or ';' of a reference that may be open (that is, one
+// with only such bytes since its '&'), and never before a byte-order mark.
+// The text of a piece is then the whole parse's text of the same bytes, and
+// the texts put together are the whole text.
 #pragma once
 
 #include <cstddef>
