@@ -366,6 +366,24 @@ TEST_F(LoginTest, LoginStoresTheSessionFlagsAndTheEncipheredAddress) {
   EXPECT_EQ(Unpack(requests.back().Param("aCommandText")), "1001%%%%|||select A0101 from A01Short where A0188=1001");
 }
 
+// The flags are "1" exactly: blanks around it or anything else leave them off.
+TEST_F(LoginTest, SessionFlagsAnswerToExactlyOne) {
+  struct Case {
+    std::string is68, threads;
+    bool plain, server_threads;
+  } cases[] = {
+      {"1", "1", true, true}, {"1", "0", true, false}, {"0", "1", false, true},
+      {" 1 ", "1 ", false, false}, {"01", "true", false, false},
+  };
+  for (const auto& c : cases) {
+    is68_ = c.is68;
+    threads_ = c.threads;
+    ClientLogin(*client_, u"demo", u"pw");
+    EXPECT_EQ(client_->PlainAnswers, c.plain) << "'" << c.is68 << "'";
+    EXPECT_EQ(client_->ServerThreads, c.server_threads) << "'" << c.threads << "'";
+  }
+}
+
 TEST_F(LoginTest, TitleRules) {
   struct Case {
     std::string answer;

@@ -89,6 +89,7 @@ TEST_F(LangTableTest, LookupRulesOfTheLineFormat) {
         "EMPTY4,1,,0\n"
         "EMPTY3,1,\n"
         "ZERO,01,zero,0\n"
+        "AB,C1,wrong,0\n"
         "\n"
         "SHORT,1\n");
   struct Case {
@@ -99,7 +100,7 @@ TEST_F(LangTableTest, LookupRulesOfTheLineFormat) {
       {u"A", u"1", u"first"},          {u"COMMA", u"1", u"one"},     {u"TRAIL3", u"1", u"spaced  "},
       {u"TRAIL4", u"1", u"spaced"},    {u"BLANK", u"1", u"found"},   {u"EMPTY4", u"1", u""},
       {u"EMPTY3", u"1", u"EMPTY3"},    {u"ZERO", u"1", u"ZERO"},     {u"SHORT", u"1", u"SHORT"},
-      {u"a", u"1", u"a"},              {u"A", u"2", u"A"},
+      {u"a", u"1", u"a"},              {u"A", u"2", u"A"},           {u"ABC", u"1", u"ABC"},
   };
   for (const auto& c : cases) EXPECT_EQ(Lookup(c.code, c.language), c.text) << ToUtf8(c.code);
 }

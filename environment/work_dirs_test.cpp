@@ -123,6 +123,7 @@ TEST_F(WorkDirs, DriveChoice) {
     char taken;
     bool new_folder;        // taken by the second search, which makes "OCX"
     const char* untouched;  // drives that must not gain an OrvHRMis folder
+    const char* bare = "";  // drives holding OrvHRMis/bin without WebService.cfg
   };
   const Case cases[] = {
       {"service file on D beats an empty E", "DE", "DE", "D", "", 'D', false, "E"},
@@ -131,6 +132,7 @@ TEST_F(WorkDirs, DriveChoice) {
       {"no service file anywhere: a new folder on E", "CDE", "CDE", "", "", 'E', true, "CD"},
       {"unwritable C is passed over by both searches", "CD", "CD", "C", "C", 'D', true, ""},
       {"a listed drive without its folder is not there", "CF", "F", "", "", 'F', true, ""},
+      {"an install folder without the service file is not probed", "CD", "CD", "D", "", 'D', false, "", "C"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,6 +141,7 @@ TEST_F(WorkDirs, DriveChoice) {
     ClearClientDirs();
     SetDrives(c.listed, c.present);
     for (const char* d = c.logged_in; *d; ++d) LoggedInBefore(*d);
+    for (const char* d = c.bare; *d; ++d) fs::create_directories(Install(*d));
     // A folder standing where the probe file would go.
     for (const char* d = c.blocked; *d; ++d) fs::create_directories(Install(*d) / "Langtest.txt");
 
