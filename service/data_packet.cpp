@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base64/base64.h"
+#include "platform/text/text.h"
 #include "service/sqlite_util.h"
 #include "service/xml_text.h"
 
@@ -40,30 +41,21 @@ struct Column {
   size_t width = 0;
 };
 
-bool NameStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-
-std::string AttributeName(std::string_view name) {
-  std::string attr;
-  attr.reserve(name.size() + 1);
-  if (name.empty() || !NameStart(name.front())) attr += '_';
-  for (char c : name) attr += NameChar(c) ? c : '_';
-  return attr;
-}
-
 std::vector<Column> ReadColumns(sqlite3_stmt* stmt) {
   const int count = sqlite3_column_count(stmt);
   std::vector<Column> columns(static_cast<size_t>(count));
-  std::unordered_set<std::string> taken;
+  // The dataset's field names are one without regard to case, so "a" and "A"
+  // must not both be there.
+  std::unordered_set<String> taken;
   for (int i = 0; i < count; ++i) {
     Column& col = columns[static_cast<size_t>(i)];
     const char* name = sqlite3_column_name(stmt, i);
     col.declared = DeclaredKind(sqlite3_column_decltype(stmt, i));
-    const std::string base = AttributeName(name ? name : "");
+    const std::string base = XmlName(name ? name : "");
     col.attr = base;
-    for (int n = 2; !taken.insert(col.attr).second; ++n) col.attr = base + "_" + std::to_string(n);
+    for (int n = 2; !taken.insert(UpperCase(FromUtf8(col.attr))).second; ++n) {
+      col.attr = base + "_" + std::to_string(n);
+    }
   }
   return columns;
 }
@@ -75,8 +67,14 @@ void AppendNumber(std::string& out, T value) {
   out.append(buffer, result.ptr);
 }
 
+[[noreturn]] void TooLarge(size_t max_bytes) {
+  throw AnswerTooLarge("the answer is larger than the " + std::to_string(max_bytes) +
+                       " bytes this service sends");
+}
+
 // Base64 of the bytes on one line: the codec breaks lines, an attribute wants none.
-void AppendBase64(std::string& out, std::string_view bytes) {
+void AppendBase64(std::string& out, std::string_view bytes, size_t max_bytes) {
+  if (out.size() + (bytes.size() + 2) / 3 * 4 > max_bytes) TooLarge(max_bytes);
   const std::string text = Base64Encode(bytes);
   out.reserve(out.size() + text.size());
   for (char c : text) {
@@ -84,8 +82,23 @@ void AppendBase64(std::string& out, std::string_view bytes) {
   }
 }
 
+// Text escaped in pieces, the size checked after each: escaping can make a
+// value ten times as long, so a value the store allows may still not fit.
+void AppendText(std::string& out, std::string_view utf8, size_t max_bytes) {
+  constexpr size_t kPiece = 64 * 1024;
+  while (!utf8.empty()) {
+    size_t n = std::min(kPiece, utf8.size());
+    // A piece ends before a character's continuation bytes.
+    while (n < utf8.size() && n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
+    if (n == 0) n = std::min(kPiece, utf8.size());
+    AppendXmlEscaped(out, utf8.substr(0, n), XmlPlace::kAttribute, /*ascii_only=*/true);
+    if (out.size() > max_bytes) TooLarge(max_bytes);
+    utf8.remove_prefix(n);
+  }
+}
+
 // Writes one value and records what it says about its column.
-void AppendValue(std::string& out, sqlite3_stmt* stmt, int i, Column& col) {
+void AppendValue(std::string& out, sqlite3_stmt* stmt, int i, Column& col, size_t max_bytes) {
   const size_t start = out.size();
   switch (sqlite3_column_type(stmt, i)) {
     case SQLITE_INTEGER: {
@@ -107,7 +120,7 @@ void AppendValue(std::string& out, sqlite3_stmt* stmt, int i, Column& col) {
       const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
       const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
       col.blobs = true;
-      AppendBase64(out, std::string_view(data ? data : "", size));
+      AppendBase64(out, std::string_view(data ? data : "", size), max_bytes);
       col.width = std::max(col.width, out.size() - start);
       break;
     }
@@ -116,7 +129,7 @@ void AppendValue(std::string& out, sqlite3_stmt* stmt, int i, Column& col) {
       const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
       col.texts = true;
       col.width = std::max(col.width, size);
-      AppendXmlEscaped(out, std::string_view(data ? data : "", size), XmlPlace::kAttribute, /*ascii_only=*/true);
+      AppendText(out, std::string_view(data ? data : "", size), max_bytes);
     }
   }
 }
@@ -169,27 +182,24 @@ std::string BuildDataPacket(sqlite3* db, sqlite3_stmt* stmt, size_t max_bytes) {
       rows += ' ';
       rows += columns[i].attr;
       rows += "=\"";
-      AppendValue(rows, stmt, index, columns[i]);
+      AppendValue(rows, stmt, index, columns[i], max_bytes);
       rows += '"';
     }
     rows += "/>";
-    if (rows.size() > max_bytes) {
-      throw AnswerTooLarge("the answer is larger than the " + std::to_string(max_bytes) +
-                           " bytes this service sends");
-    }
+    if (rows.size() > max_bytes) TooLarge(max_bytes);
   }
-  std::string packet;
-  packet.reserve(kHead.size() + columns.size() * 64 + kMiddle.size() + rows.size() + kTail.size());
-  packet += kHead;
-  for (const Column& col : columns) AppendField(packet, col);
-  packet += kMiddle;
-  packet += rows;
-  packet += kTail;
-  return packet;
+  // The rows become the packet where they lie: the head goes before them.
+  std::string head(kHead);
+  for (const Column& col : columns) AppendField(head, col);
+  head += kMiddle;
+  if (head.size() + rows.size() + kTail.size() > max_bytes) TooLarge(max_bytes);
+  rows.insert(0, head);
+  rows += kTail;
+  return rows;
 }
 
 std::string OneValuePacket(std::string_view field, std::string_view text) {
-  const std::string attr = AttributeName(field);
+  const std::string attr = XmlName(field);
   std::string packet(kHead);
   packet += "<FIELD attrname=\"" + attr + "\" fieldtype=\"string\" WIDTH=\"" +
             std::to_string(std::max<size_t>(text.size(), 1)) + "\"/>";

@@ -5,9 +5,10 @@
 //   <FIELD attrname="RPT_ID" fieldtype="i4"/> ...
 // </FIELDS><PARAMS/></METADATA><ROWDATA><ROW RPT_ID="7" .../></ROWDATA></DATAPACKET>
 //
-// The packet is pure ASCII: every other character is a numeric character
-// reference, so it survives any ANSI code page on the way to the dataset
-// unchanged. A NULL value is a missing attribute.
+// Values are pure ASCII: every other character is a numeric character
+// reference. Field names are the database's own in UTF-8 where XML lets them
+// stand as attribute names (references cannot stand there). A NULL value is a
+// missing attribute.
 #pragma once
 
 #include <sqlite3.h>
@@ -31,10 +32,11 @@ class AnswerTooLarge : public Exception {
 // 32-bit range), integers and reals r8, only blobs bin.hex (SUBTYPE Binary,
 // values in base64), anything else string with WIDTH the longest value in
 // UTF-8 bytes. A column without values takes its type from its declared type.
-// Column names that are not XML names are made into ones ("count(*)" gives
-// "count___"), and repeated names get a suffix ("_2"), so each field has its own
-// attribute. Raises SqliteError when a step fails and AnswerTooLarge when the
-// packet would pass max_bytes.
+// Column names keep every character that can stand in an XML name, others
+// become "_" ("count(*)" gives "count___", "姓名" stays), and names repeated
+// without regard to case get a suffix ("_2"), since the dataset's field names
+// are case-blind. Raises SqliteError when a step fails and AnswerTooLarge as
+// soon as the packet would pass max_bytes.
 std::string BuildDataPacket(sqlite3* db, sqlite3_stmt* stmt, size_t max_bytes);
 
 // A packet with one text field and one row holding text.

@@ -83,10 +83,21 @@ TEST_F(DataPacketTest, ValuesAreEscapedAsciiAndNullIsMissing) {
 }
 
 TEST_F(DataPacketTest, NamesBecomeDistinctXmlNames) {
-  const auto fields = Fields(Packet("select count(*), I as \"A B\", 1 as I, 2 as I, 3 as \"1x\" from T"));
-  for (const char* name : {"count___", "A_B", "I", "I_2", "_1x"}) {
+  const auto fields = Fields(Packet(
+      "select count(*), I as \"A B\", 1 as I, 2 as i, 3 as \"1x\", 4 as 姓名, 5 as \"c:d\", "
+      "6 as \"Über\", 7 as \"über\", 8 as \"x·y-z.1\", 9 as \"\", 10 as \"·a\", 11 as \"★\" from T"));
+  // Letters of any script stay; duplicates are found without regard to case,
+  // as the dataset compares field names.
+  for (const char* name : {"count___", "A_B", "I", "i_2", "_1x", "姓名", "c_d", "Über", "über_2",
+                           "x·y-z.1", "_", "_·a", "__"}) {
     EXPECT_EQ(fields.count(name), 1u) << name;
   }
+  EXPECT_EQ(fields.size(), 13u);
+  const std::string packet = Packet("select 1 as 姓名, 2 as 姓名");
+  pugi::xml_document doc;
+  const auto row = FirstRow(doc, packet);
+  EXPECT_STREQ(row.attribute("姓名").value(), "1");
+  EXPECT_STREQ(row.attribute("姓名_2").value(), "2");
 }
 
 TEST_F(DataPacketTest, BlobsSpanOneLineAndLargeAnswersAreRefused) {
@@ -96,6 +107,10 @@ TEST_F(DataPacketTest, BlobsSpanOneLineAndLargeAnswersAreRefused) {
   EXPECT_EQ(blob.size(), 400u);
   EXPECT_EQ(blob.find_first_of("\r\n"), std::string::npos);
   EXPECT_THROW(Packet("select B from T where I = 3", 200), AnswerTooLarge);
+  // Escaping makes a text of 100,000 "&" five times as long: refused while it
+  // is written, not once it is whole.
+  EXPECT_THROW(Packet("select printf('%.*c', 100000, '&')", 300000), AnswerTooLarge);
+  EXPECT_NO_THROW(Packet("select printf('%.*c', 100000, '&')", 600000));
 }
 
 TEST(OneValuePacketTest, HoldsOneRowWithTheText) {

@@ -8,6 +8,7 @@
 #include "service/data_packet.h"
 #include "service/operations.h"
 #include "service/soap_message.h"
+#include "service/xml_text.h"
 
 namespace hr {
 
@@ -18,6 +19,10 @@ namespace {
 constexpr std::string_view kTitleKeyword = "SOFTTITLE";
 
 std::string ErrorText(const std::exception& e) { return std::string("SYS: ") + e.what(); }
+
+std::string AnswerTooLargeText(size_t cap) {
+  return "SYS: the answer is larger than the " + std::to_string(cap) + " bytes this service sends";
+}
 
 int32_t IntParam(const SoapCall& call, std::string_view name) {
   const std::string* text = call.Find(name);
@@ -41,10 +46,15 @@ std::string StringParam(const SoapCall& call, std::string_view name) {
 }  // namespace
 
 HrService::HrService(const ServiceOptions& options, Store& store)
-    : options_(options), store_(store) {
+    : options_(options),
+      store_(store),
+      sessions_(options.session_idle_time),
+      throttle_(options.login_first_wait, options.login_max_wait) {
   if (options_.threads) {
-    jobs_ = std::make_unique<QueryJobs>(options_.query_threads, options_.max_waiting_queries,
-                                        options_.unpolled_answer_lifetime);
+    jobs_ = std::make_unique<QueryJobs>(
+        options_.query_threads,
+        QueryJobLimits{options_.max_waiting_queries, options_.max_session_queries,
+                       options_.max_session_answer_bytes, options_.unpolled_answer_lifetime});
   }
 }
 
@@ -52,7 +62,7 @@ HrService::~HrService() = default;
 
 void HrService::CancelStatements() { store_.CancelAll(); }
 
-HrService::HttpAnswer HrService::HandleSoap(std::string_view body) {
+HrService::HttpAnswer HrService::HandleSoap(std::string_view body, std::string_view remote) {
   std::string operation;
   try {
     const SoapCall call = ParseSoapCall(body);
@@ -62,7 +72,7 @@ HrService::HttpAnswer HrService::HandleSoap(std::string_view body) {
       throw SoapFault(FaultCode::kClient,
                       "the operation \"" + call.operation + "\" is not provided by this service");
     }
-    return {200, SoapResponse(op->name, Dispatch(*op, call))};
+    return {200, SoapResponse(op->name, Dispatch(*op, call, remote))};
   } catch (const SoapFault& e) {
     return {500, SoapFaultMessage(e.code(), e.what())};
   } catch (const MalformedRequest& e) {
@@ -73,27 +83,38 @@ HrService::HttpAnswer HrService::HandleSoap(std::string_view body) {
   }
 }
 
-std::string HrService::Dispatch(const OperationSpec& op, const SoapCall& call) {
+std::string HrService::Dispatch(const OperationSpec& op, const SoapCall& call,
+                                std::string_view remote) {
   const std::string_view name = op.name;
-  if (name == "Login") return Login(StringParam(call, "user"), StringParam(call, "pasword"));
+  if (name == "Login") return Login(StringParam(call, "user"), StringParam(call, "pasword"), remote);
   if (name == "DecryptStr") return DecryptStr(StringParam(call, "S"));
-  if (name == "D_ExecuteQueryWithNoFielInfo") return ExecuteQuery(StringParam(call, "sqlText"));
+  if (name == "D_ExecuteQueryWithNoFielInfo") {
+    return ExecuteQuery(StringParam(call, "sqlText"), remote);
+  }
   if (name == "D_GetCodeLabel") {
     return CodeLabel(IntParam(call, "LanguageIndex"), StringParam(call, "FuncCode"));
   }
   if (name == "GetColor") return Color(IntParam(call, "Code"));
-  if (name == "ExecuteScalar") return ExecuteScalar(StringParam(call, "aCommandText"));
+  if (name == "ExecuteScalar") return ExecuteScalar(StringParam(call, "aCommandText"), remote);
   if (name == "GetIsOracle") return "false";
   return ApplicationId();
 }
 
-std::string HrService::Login(const std::string& user, const std::string& password) {
+std::string HrService::Login(const std::string& user, const std::string& password,
+                             std::string_view remote) {
+  // A name or an address that has to wait is refused before the store is
+  // asked, the same for known and unknown users.
+  if (!throttle_.MayTry(user, remote)) return "0";
   const std::optional<UserRow> row = store_.FindUser(user);
   const std::optional<std::string> hash =
       row ? std::optional<std::string>(row->password_hash) : std::nullopt;
   // Unknown users are hashed against a stand-in, so the answer takes as long.
-  if (!passwords_.Check(password, hash) || row->person <= 0) return "0";
-  sessions_.Add(row->person);
+  if (!passwords_.Check(password, hash) || row->person <= 0) {
+    throttle_.Failed(user, remote);
+    return "0";
+  }
+  throttle_.Succeeded(user, remote);
+  sessions_.Add(row->person, remote);
   return std::to_string(row->person);
 }
 
@@ -104,7 +125,14 @@ std::string HrService::DecryptStr(const std::string& option) const {
 }
 
 std::string HrService::Wrap(std::string packet, ModeTag tag) const {
-  return WrapAnswer(std::move(packet), tag, options_.answers);
+  // The answer goes out as the text of a SOAP element, so an unwrapped packet
+  // is escaped once more; either form must stay within the answer's bound.
+  const size_t cap = options_.store.max_answer_bytes;
+  const bool unwrapped = tag == ModeTag::kPlain || tag == ModeTag::kThreaded;
+  if (unwrapped && XmlEscapedSizeBound(packet) > cap) return AnswerTooLargeText(cap);
+  std::string answer = WrapAnswer(std::move(packet), tag, options_.answers);
+  if (answer.size() > cap) return AnswerTooLargeText(cap);
+  return answer;
 }
 
 QueryOutcome HrService::RunQuery(const std::string& statement) {
@@ -115,9 +143,9 @@ QueryOutcome HrService::RunQuery(const std::string& statement) {
   }
 }
 
-std::string HrService::ExecuteQuery(const std::string& envelope) {
+std::string HrService::ExecuteQuery(const std::string& envelope, std::string_view remote) {
   RequestEnvelope request = DecodeRequestEnvelope(envelope);
-  if (!sessions_.Contains(request.session)) {
+  if (!sessions_.Use(request.session, remote)) {
     return Wrap(OneValuePacket("MESSAGE", kSessionLostText), request.tag);
   }
   const std::string trimmed(Trim(std::string_view(request.statement)));
@@ -126,7 +154,11 @@ std::string HrService::ExecuteQuery(const std::string& envelope) {
     std::string statement = std::move(request.statement);
     const std::optional<std::string> ticket = jobs_->Start(
         request.session, [this, statement = std::move(statement)] { return RunQuery(statement); });
-    if (!ticket) return "SYS: the service has too many threaded queries waiting";
+    if (!ticket) {
+      return "SYS: too many threaded queries are waiting (" +
+             std::to_string(options_.max_session_queries) + " for a session, " +
+             std::to_string(options_.max_waiting_queries) + " in all)";
+    }
     return *ticket;
   }
   QueryOutcome outcome = RunQuery(request.statement);
@@ -148,7 +180,7 @@ std::string HrService::PollThread(const RequestEnvelope& request, const std::str
                                 : poll.outcome.text;
 }
 
-std::string HrService::ExecuteScalar(const std::string& command) {
+std::string HrService::ExecuteScalar(const std::string& command, std::string_view remote) {
   // The title keyword comes bare, outside any envelope.
   if (Trim(std::string_view(command)) == kTitleKeyword) {
     const std::optional<std::string> title =
@@ -158,7 +190,7 @@ std::string HrService::ExecuteScalar(const std::string& command) {
   }
   const RequestEnvelope request = DecodeRequestEnvelope(command);
   // A scalar answer is shown as it is, so a lost session gives empty text.
-  if (!sessions_.Contains(request.session)) return {};
+  if (!sessions_.Use(request.session, remote)) return {};
   try {
     return store_.QueryScalar(request.statement);
   } catch (const Exception& e) {

@@ -2,9 +2,11 @@
 // status and body of its answer. Safe to call from many threads at once.
 //
 // Login answers the person number (A0188) of the user on success and 0 for an
-// unknown user or a wrong password; a successful login makes that number a
-// known session. Requests framed in an envelope whose session is not known get
-// the one-row packet "You have not Login".
+// unknown user, a wrong password or a user or address that has to wait after
+// repeated failures (see LoginThrottle); a successful login makes that number
+// a session for the remote address it came from (see SessionRegistry).
+// Requests framed in an envelope whose session is not valid for their address
+// get the one-row packet "You have not Login".
 #pragma once
 
 #include <memory>
@@ -37,17 +39,18 @@ class HrService {
   };
   // Never raises: whatever goes wrong is a SOAP fault (Client for a request
   // that cannot be read, Server for a failure of the service).
-  HttpAnswer HandleSoap(std::string_view body);
+  // remote is the client's address, as the HTTP layer saw it.
+  HttpAnswer HandleSoap(std::string_view body, std::string_view remote);
 
   // Stops running statements; later ones fail at once. For shutdown.
   void CancelStatements();
 
  private:
-  std::string Dispatch(const OperationSpec& op, const SoapCall& call);
-  std::string Login(const std::string& user, const std::string& password);
+  std::string Dispatch(const OperationSpec& op, const SoapCall& call, std::string_view remote);
+  std::string Login(const std::string& user, const std::string& password, std::string_view remote);
   std::string DecryptStr(const std::string& option) const;
-  std::string ExecuteQuery(const std::string& envelope);
-  std::string ExecuteScalar(const std::string& command);
+  std::string ExecuteQuery(const std::string& envelope, std::string_view remote);
+  std::string ExecuteScalar(const std::string& command, std::string_view remote);
   std::string CodeLabel(int32_t language, const std::string& code);
   std::string Color(int32_t code);
   std::string ApplicationId();
@@ -59,6 +62,7 @@ class HrService {
   Store& store_;
   PasswordChecker passwords_;
   SessionRegistry sessions_;
+  LoginThrottle throttle_;
   std::unique_ptr<QueryJobs> jobs_;  // only when serving threaded queries
 };
 

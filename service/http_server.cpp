@@ -70,7 +70,7 @@ ServiceServer::~ServiceServer() { Stop(); }
 
 void ServiceServer::Route() {
   server_->Post(kServicePath, [this](const httplib::Request& req, httplib::Response& res) {
-    HrService::HttpAnswer answer = service_.HandleSoap(req.body);
+    HrService::HttpAnswer answer = service_.HandleSoap(req.body, req.remote_addr);
     res.status = answer.status;
     res.body = std::move(answer.body);
     res.set_header("Content-Type", kXmlType);

@@ -23,7 +23,7 @@ int Serve(const hr::ServiceOptions& options) {
     hr::CrackEncryptStr("probe");  // no keys: fail now, not at the first answer
   }
   hr::Store store(options.db_path, options.demo,
-                  {options.max_answer_bytes, options.statement_timeout, options.max_request_bytes});
+                  options.store);
   if (options.demo) hr::WriteDemoData(store);
   hr::HrService service(options, store);
   hr::ServiceServer server(service, options);

@@ -2,8 +2,7 @@
 
 namespace hr {
 
-QueryJobs::QueryJobs(size_t runners, size_t max_jobs, std::chrono::seconds unpolled_lifetime)
-    : max_jobs_(max_jobs), unpolled_lifetime_(unpolled_lifetime) {
+QueryJobs::QueryJobs(size_t runners, QueryJobLimits limits) : limits_(limits) {
   for (size_t i = 0; i < runners; ++i) runners_.emplace_back([this] { RunLoop(); });
 }
 
@@ -30,7 +29,10 @@ std::optional<std::string> QueryJobs::Start(int32_t session, std::function<Query
   {
     std::lock_guard lock(mutex_);
     DropExpired();
-    if (jobs_.size() >= max_jobs_) return std::nullopt;
+    if (jobs_.size() >= limits_.max_jobs) return std::nullopt;
+    Share& share = shares_[session];
+    if (share.jobs >= limits_.max_session_jobs) return std::nullopt;
+    ++share.jobs;
     ticket = "THREAD_" + std::to_string(next_id_++);
     Job& job = jobs_[ticket];
     job.session = session;
@@ -43,11 +45,12 @@ std::optional<std::string> QueryJobs::Start(int32_t session, std::function<Query
 
 QueryJobs::Poll QueryJobs::Collect(int32_t session, const std::string& ticket) {
   std::lock_guard lock(mutex_);
+  DropExpired();
   const auto it = jobs_.find(ticket);
   if (it == jobs_.end() || it->second.session != session) return {};
   if (!it->second.done) return {PollState::kWaiting, {}};
   Poll poll{PollState::kReady, std::move(it->second.outcome)};
-  jobs_.erase(it);
+  Forget(it);
   return poll;
 }
 
@@ -73,6 +76,13 @@ void QueryJobs::RunLoop() {
     // unfinished job, so the ticket is still there.
     const auto done = jobs_.find(ticket);
     if (done != jobs_.end()) {
+      Share& share = shares_[done->second.session];
+      if (share.bytes + outcome.text.size() > limits_.max_session_bytes) {
+        outcome = {false, "SYS: the session's answers waiting to be polled would pass the " +
+                              std::to_string(limits_.max_session_bytes) + " bytes this service keeps"};
+      }
+      share.bytes += outcome.text.size();
+      done->second.outcome_bytes = outcome.text.size();
       done->second.done = true;
       done->second.outcome = std::move(outcome);
       done->second.done_at = std::chrono::steady_clock::now();
@@ -83,12 +93,22 @@ void QueryJobs::RunLoop() {
 void QueryJobs::DropExpired() {
   const auto now = std::chrono::steady_clock::now();
   for (auto it = jobs_.begin(); it != jobs_.end();) {
-    if (it->second.done && now - it->second.done_at > unpolled_lifetime_) {
-      it = jobs_.erase(it);
+    if (it->second.done && now - it->second.done_at > limits_.unpolled_lifetime) {
+      Forget(it++);
     } else {
       ++it;
     }
   }
+}
+
+void QueryJobs::Forget(std::map<std::string, Job>::iterator it) {
+  const auto share = shares_.find(it->second.session);
+  if (share != shares_.end()) {
+    --share->second.jobs;
+    share->second.bytes -= it->second.outcome_bytes;
+    if (share->second.jobs == 0) shares_.erase(share);
+  }
+  jobs_.erase(it);
 }
 
 }  // namespace hr

@@ -24,16 +24,25 @@ struct QueryOutcome {
   std::string text;
 };
 
+struct QueryJobLimits {
+  size_t max_jobs = 64;          // queued, running or unpolled, in all
+  size_t max_session_jobs = 8;   // the same for one session
+  size_t max_session_bytes = 256u << 20;  // unpolled outcomes of one session
+  std::chrono::seconds unpolled_lifetime{300};  // an unpolled outcome is then dropped
+};
+
 class QueryJobs {
  public:
-  QueryJobs(size_t runners, size_t max_jobs, std::chrono::seconds unpolled_lifetime);
+  QueryJobs(size_t runners, QueryJobLimits limits);
   // Stops the runners; queued queries are dropped, running ones finish.
   ~QueryJobs();
   QueryJobs(const QueryJobs&) = delete;
   QueryJobs& operator=(const QueryJobs&) = delete;
 
   // Queues work for the session and answers its ticket, or nothing when
-  // max_jobs queries are already queued, running or unpolled.
+  // max_jobs queries in all or max_session_jobs of this session are already
+  // queued, running or unpolled. An outcome that would take the session's
+  // unpolled outcomes past max_session_bytes is replaced by an error text.
   std::optional<std::string> Start(int32_t session, std::function<QueryOutcome()> work);
 
   enum class PollState { kUnknown, kWaiting, kReady };
@@ -53,14 +62,21 @@ class QueryJobs {
     std::function<QueryOutcome()> work;
     bool done = false;
     QueryOutcome outcome;
+    size_t outcome_bytes = 0;  // counted in the session's share
     std::chrono::steady_clock::time_point done_at;
   };
 
   void RunLoop();
   void DropExpired();  // requires mutex_
 
-  const size_t max_jobs_;
-  const std::chrono::seconds unpolled_lifetime_;
+  struct Share {
+    size_t jobs = 0;
+    size_t bytes = 0;  // of outcomes not yet polled
+  };
+  void Forget(std::map<std::string, Job>::iterator it);  // requires mutex_
+
+  const QueryJobLimits limits_;
+  std::map<int32_t, Share> shares_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;

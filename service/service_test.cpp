@@ -6,10 +6,12 @@
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <pugixml.hpp>
@@ -21,6 +23,7 @@
 #include "platform/text/text.h"
 #include "service/demo_data.h"
 #include "service/password.h"
+#include "service/query_jobs.h"
 #include "service/sqlite_util.h"
 #include "service/service_test_support.h"
 
@@ -240,6 +243,38 @@ TEST_F(ServiceTest, StatementsThatCannotRunAnswerSysTexts) {
       << "nothing was deleted";
 }
 
+TEST_F(ServiceTest, OnlyListedFunctionsMayBeCalled) {
+  const int session = LoginDemo();
+  struct Case {
+    const char* sql;
+    const char* expected;  // the scalar answer
+  };
+  const Case cases[] = {
+      {"select upper(substr('report', 1, 3)) || printf('%03d', 7)", "REP007"},
+      {"select count(*) from A01Short where A0101 like '%'", "4"},
+      {"select group_concat(A0188, ',') from (select A0188 from A01Short order by 1)", "1001,1002,1003,1004"},
+      {"select round(avg(SALARY)) > 0 from A01Short", "1"},
+      {"select json_extract('{\"a\": 5}', '$.a')", "5"},
+      {"select strftime('%Y', '2024-05-06')", "2024"},
+      {"select row_number() over (order by A0188) from A01Short", "1"},
+      {"select coalesce(NULL, iif(1, 'x', 'y'))", "x"},
+      {"select fts3_tokenizer('simple')", "SYS: not authorized to use function: fts3_tokenizer"},
+      {"select fts3_tokenizer('mine', x'0000000000000000')", "SYS: not authorized to use function: fts3_tokenizer"},
+      {"select load_extension('libc.so.6')", "SYS: not authorized to use function: load_extension"},
+      {"select sqlite_version()", "SYS: not authorized to use function: sqlite_version"},
+      {"select SQLITE_COMPILEOPTION_GET(0)", "SYS: not authorized to use function: SQLITE_COMPILEOPTION_GET"},
+      {"select changes()", "SYS: not authorized to use function: changes"},
+      {"select total_changes()", "SYS: not authorized to use function: total_changes"},
+      {"select last_insert_rowid()", "SYS: not authorized to use function: last_insert_rowid"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Result("ExecuteScalar",
+                     {{"aCommandText", Envelope(session, c.sql, "2011XE1")}, {"connString", ""}}),
+              c.expected)
+        << c.sql;
+  }
+}
+
 TEST_F(ServiceTest, UnknownOperationIsAClientFault) {
   const SoapAnswer answer = caller_.Call("GetFuncList", {{"x", "1"}});
   EXPECT_EQ(answer.status, 500);
@@ -385,6 +420,162 @@ TEST_F(ThreadedServiceTest, ThreadedErrorsComeBackAsTheyAre) {
     if (answer == "WAIT") std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(answer, "SYS: no such table: Nowhere");
+}
+
+// Small bounds, so each shows within a test.
+class GuardedServiceTest : public ServiceTest {
+ protected:
+  static ServiceOptions Options() {
+    ServiceOptions options;
+    options.threads = true;
+    options.session_idle_time = std::chrono::seconds(1);
+    options.login_first_wait = std::chrono::milliseconds(600);
+    options.store.max_value_bytes = 1 << 20;
+    options.store.max_answer_bytes = 2 << 20;
+    options.max_session_queries = 2;
+    options.max_session_answer_bytes = 10000;
+    return options;
+  }
+  GuardedServiceTest() : ServiceTest(Options()) {}
+
+  void AddSecondUser() {
+    service_.store().Write([](sqlite3* db) {
+      SqlStatement(db, "INSERT INTO HR_USERS VALUES ('second', ?, 1002)").Bind(1, HashPassword("pw")).Run();
+    });
+  }
+  std::string Login(const std::string& user, const std::string& password) {
+    return Result("Login", {{"user", user}, {"pasword", password}});
+  }
+  std::string ScalarFrom(const char* address, int session, const std::string& sql) {
+    return PostFrom(service_.port(), address,
+                    SoapRequest("ExecuteScalar",
+                                {{"aCommandText", Envelope(session, sql, "2011XE1")}, {"connString", ""}}))
+        .result;
+  }
+};
+
+TEST_F(GuardedServiceTest, SessionsHoldOnlyForTheirLoginAddressAndIdleTime) {
+  const std::string sql = "select A0101 from A01Short where A0188=1001";
+  EXPECT_EQ(ScalarFrom("127.0.0.1", kDemoPerson, sql), "") << "no login yet";
+  ASSERT_EQ(LoginDemo(), kDemoPerson);
+  EXPECT_EQ(ScalarFrom("127.0.0.1", kDemoPerson, sql), "张伟");
+  EXPECT_EQ(ScalarFrom("127.0.0.2", kDemoPerson, sql), "") << "the number alone from elsewhere";
+  // Failed logins, of the same user from elsewhere and of others, end nothing.
+  PostFrom(service_.port(), "127.0.0.2", SoapRequest("Login", {{"user", kDemoUser}, {"pasword", "x"}}));
+  EXPECT_EQ(Login(kDemoUser, "wrong"), "0");
+  EXPECT_EQ(Login("nobody", "x"), "0");
+  EXPECT_EQ(ScalarFrom("127.0.0.1", kDemoPerson, sql), "张伟");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  EXPECT_EQ(ScalarFrom("127.0.0.1", kDemoPerson, sql), "") << "idle longer than the session lasts";
+}
+
+TEST_F(GuardedServiceTest, LoginsWaitAfterRepeatedFailures) {
+  AddSecondUser();
+  // Unknown names are counted as known ones are, and do not hold the others.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Login("ghost", "guess"), "0");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Login(kDemoUser, "guess"), "0");
+  EXPECT_EQ(Login(kDemoUser, "demo"), "0") << "the right password, too early";
+  EXPECT_EQ(Login("second", "pw"), "1002") << "another name from the same address";
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(Login(kDemoUser, "demo"), std::to_string(kDemoPerson));
+  EXPECT_EQ(Login(kDemoUser, "guess"), "0");
+  EXPECT_EQ(Login(kDemoUser, "demo"), std::to_string(kDemoPerson)) << "a success starts the count again";
+}
+
+TEST_F(GuardedServiceTest, ValuesPatternsAndAnswersStayWithinTheirBounds) {
+  const int session = LoginDemo();
+  struct Case {
+    std::string sql;
+    const char* tag;
+    std::string expected;
+  };
+  const std::string too_large = "SYS: the answer is larger than the 2097152 bytes this service sends";
+  const Case cases[] = {
+      {"select length(replace(printf('%.*c', 1000, 'a'), 'a', printf('%.*c', 2000, 'b')))", "2011XE1",
+       "SYS: string or blob too big"},
+      {"select length(zeroblob(2000000))", "2011XE1", "SYS: string or blob too big"},
+      {"select 'a' like '" + std::string(201, '%') + "'", "2011XE1", "SYS: LIKE or GLOB pattern too complex"},
+      // A megabyte of "&" is five as an escaped value.
+      {"select printf('%.*c', 1000000, '&')", "2011XE1", too_large},
+      // 400 kB of "<" fits the packet as references but not once the SOAP
+      // text escapes them again.
+      {"select printf('%.*c', 400000, '<')", "2011XE4", too_large},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Query(session, c.sql, c.tag), c.expected) << c.sql.substr(0, 60);
+  EXPECT_EQ(ReadPacket(Query(session, "select printf('%.*c', 100000, '<') as V", "2011XE4")).rows.at(0).at("V").size(),
+            100000u);
+}
+
+TEST_F(GuardedServiceTest, ThreadedQueriesAreSharedOutPerSession) {
+  AddSecondUser();
+  const int session = LoginDemo();
+  ASSERT_EQ(Login("second", "pw"), "1002");
+  const std::string slow =
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000) "
+      "select count(*) from n";
+  std::vector<std::string> tickets;
+  for (int i = 0; i < 2; ++i) tickets.push_back(Query(session, slow, "2011XE5"));
+  for (const std::string& ticket : tickets) EXPECT_TRUE(QueryJobs::IsTicket(ticket)) << ticket;
+  EXPECT_EQ(Query(session, slow, "2011XE5"),
+            "SYS: too many threaded queries are waiting (2 for a session, 64 in all)");
+  const std::string other = Query(1002, "select printf('%.*c', 20000, 'x')", "2011XE5");
+  ASSERT_TRUE(QueryJobs::IsTicket(other)) << "another session still may";
+  std::string answer = "WAIT";
+  for (int poll = 0; poll < 500 && answer == "WAIT"; ++poll) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    answer = Query(1002, other, "2011XE4");
+  }
+  EXPECT_EQ(answer, "SYS: the session's answers waiting to be polled would pass the 10000 bytes this service keeps");
+  for (const std::string& ticket : tickets) {
+    answer = "WAIT";
+    for (int poll = 0; poll < 500 && answer == "WAIT"; ++poll) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      answer = Query(session, ticket, "2011XE4");
+    }
+    EXPECT_NE(answer.find("300000"), std::string::npos) << answer.substr(0, 200);
+  }
+  EXPECT_TRUE(QueryJobs::IsTicket(Query(session, slow, "2011XE5"))) << "polled answers free the share";
+}
+
+TEST(StoreStartTest, RefusalsNameTheFileAndTheCause) {
+  TempDir dir;
+  const std::string junk = dir.path() + "/junk.db", foreign = dir.path() + "/foreign.db";
+  { std::ofstream(junk) << "not sqlite"; }
+  ExecSql(OpenSqlite(foreign, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).get(), "CREATE TABLE X (A)");
+  struct Case {
+    std::string path;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {dir.path() + "/missing.db", "does not exist: run with --demo to create one"},
+      {junk, "file is not a database"},
+      {foreign, "not a database of this service (no table RPT_MANAGER): run with --demo or create the tables"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Store store(c.path, false);
+      ADD_FAILURE() << c.path << " opened";
+    } catch (const SqliteError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.cause), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(StoreStartTest, AMadeDatabaseIsPrivateWhateverTheUmask) {
+  TempDir dir;
+  const mode_t old = umask(0);
+  const std::string path = dir.path() + "/hr.db";
+  {
+    Store store(path, true);
+    WriteDemoData(store);
+    for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+      struct stat st {};
+      ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+    }
+  }
+  umask(old);
 }
 
 class CipherServiceTest : public ServiceTest {

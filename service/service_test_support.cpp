@@ -1,6 +1,11 @@
 #include "service/service_test_support.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -32,7 +37,7 @@ RunningService::RunningService(ServiceOptions options) {
   options.db_path = dir_.path() + "/hr.db";
   store_ = std::make_unique<Store>(
       options.db_path, true,
-      StoreLimits{options.max_answer_bytes, options.statement_timeout, options.max_request_bytes});
+      options.store);
   WriteDemoData(*store_);
   service_ = std::make_unique<HrService>(options, *store_);
   server_ = std::make_unique<ServiceServer>(*service_, options);
@@ -92,6 +97,69 @@ SoapAnswer SoapCaller::Post(const std::string& body) {
     return failed;
   }
   return ReadSoapAnswer(res->status, res->body);
+}
+
+RawConnection::RawConnection(int port, const char* from) {
+  fd_ = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd_ < 0) throw std::runtime_error("socket failed");
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &local.sin_addr);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd_);
+    throw std::runtime_error(std::string("cannot connect from ") + from);
+  }
+}
+
+RawConnection::~RawConnection() { close(fd_); }
+
+bool RawConnection::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::string RawConnection::ReadUntilClosed(std::chrono::milliseconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  std::string got;
+  char buffer[65536];
+  while (!closed_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      closed_ = true;
+    } else {
+      got.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  return got;
+}
+
+SoapAnswer PostFrom(int port, const char* from, const std::string& body) {
+  RawConnection connection(port, from);
+  connection.Send(std::string("POST ") + kServicePath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                  "Content-Type: text/xml; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
+                  std::to_string(body.size()) + "\r\n\r\n" + body);
+  const std::string answer = connection.ReadUntilClosed(std::chrono::seconds(30));
+  const size_t head_end = answer.find("\r\n\r\n");
+  if (answer.rfind("HTTP/1.1 ", 0) != 0 || head_end == std::string::npos) {
+    SoapAnswer failed;
+    failed.fault_string = "no HTTP answer: " + answer.substr(0, 100);
+    return failed;
+  }
+  return ReadSoapAnswer(std::atoi(answer.c_str() + 9), answer.substr(head_end + 4));
 }
 
 std::string Envelope(int session, const std::string& statement_utf8, const char* tag) {

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,6 +73,30 @@ class SoapCaller {
  private:
   httplib::Client client_;
 };
+
+// A plain TCP connection to the service on 127.0.0.1, from a chosen loopback
+// address, for requests no HTTP client would send.
+class RawConnection {
+ public:
+  explicit RawConnection(int port, const char* from = "127.0.0.1");
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  // False once the service has closed or reset the connection.
+  bool Send(std::string_view bytes);
+  // Everything the service sends until it closes the connection or the time
+  // has passed; closed() then tells which.
+  std::string ReadUntilClosed(std::chrono::milliseconds within);
+  bool closed() const { return closed_; }
+
+ private:
+  int fd_ = -1;
+  bool closed_ = false;
+};
+
+// A whole POST of body over a RawConnection from the address, read to its end.
+SoapAnswer PostFrom(int port, const char* from, const std::string& body);
 
 // session + "%%%%|||" + statement in base64, then the tag.
 std::string Envelope(int session, const std::string& statement_utf8, const char* tag);

@@ -1,6 +1,9 @@
 #include "service/store.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <strings.h>
@@ -33,11 +36,32 @@ CREATE TABLE IF NOT EXISTS HR_COLORS (CODE INTEGER PRIMARY KEY, COLOR TEXT NOT N
 CREATE TABLE IF NOT EXISTS HR_OPTIONS (NAME TEXT PRIMARY KEY, VALUE TEXT);
 )sql";
 
-// Clients may read anything but the password hashes, and nothing else.
-int AuthorizeClient(void*, int action, const char* table, const char*, const char*, const char*) {
+// The functions a report query may call: values, text, numbers, dates, JSON,
+// aggregates and window functions. Nothing that tells of the process or the
+// connection (addresses, versions, options, changes) or changes it
+// (fts3_tokenizer, load_extension).
+constexpr std::string_view kClientFunctions[] = {
+    "->", "->>", "abs", "acos", "acosh", "asin", "asinh", "atan", "atan2", "atanh", "avg", "ceil",
+    "ceiling", "char", "coalesce", "cos", "cosh", "count", "cume_dist", "current_date",
+    "current_time", "current_timestamp", "date", "datetime", "degrees", "dense_rank", "exp",
+    "first_value", "floor", "format", "glob", "group_concat", "hex", "ifnull", "iif", "instr",
+    "json", "json_array", "json_array_length", "json_extract", "json_group_array",
+    "json_group_object", "json_insert", "json_object", "json_patch", "json_quote", "json_remove",
+    "json_replace", "json_set", "json_type", "json_valid", "julianday", "lag", "last_value", "lead",
+    "length", "like", "likelihood", "likely", "ln", "log", "log10", "log2", "lower", "ltrim", "max",
+    "min", "mod", "nth_value", "ntile", "nullif", "percent_rank", "pi", "pow", "power", "printf",
+    "quote", "radians", "random", "randomblob", "rank", "replace", "round", "row_number", "rtrim",
+    "sign", "sin", "sinh", "sqrt", "strftime", "substr", "substring", "sum", "tan", "tanh", "time",
+    "total", "trim", "trunc", "typeof", "unicode", "unixepoch", "unlikely", "upper", "zeroblob"};
+
+// Clients may read anything but the password hashes, call the listed
+// functions, and nothing else.
+int AuthorizeClient(void*, int action, const char* table, const char* function, const char*,
+                    const char*) {
   switch (action) {
-    case SQLITE_SELECT:
     case SQLITE_FUNCTION:
+      return function && Store::ClientMayCall(function) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
     case SQLITE_READ:
@@ -116,15 +140,61 @@ void Store::Pool::Release(std::unique_ptr<Reader> reader) {
 
 void CreateServiceTables(sqlite3* db) { ExecSql(db, kSchema); }
 
+namespace {
+
+// A database without the service's tables would serve and refuse every login.
+void RequireServiceTables(sqlite3* db) {
+  for (const char* table : {"RPT_MANAGER", kUsersTable, "HR_LABELS", "HR_COLORS", "HR_OPTIONS"}) {
+    SqlStatement stmt(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
+    stmt.Bind(1, std::string_view(table));
+    if (!stmt.Step()) {
+      throw SqliteError("not a database of this service (no table " + std::string(table) +
+                        "): run with --demo or create the tables");
+    }
+  }
+}
+
+}  // namespace
+
 Store::Store(const std::string& path, bool create, StoreLimits limits)
     : path_(path), limits_(limits) {
+  std::error_code error;
+  const bool exists = std::filesystem::exists(path, error);
+  if (!create && !exists) {
+    throw SqliteError("the database " + path + " does not exist: run with --demo to create one");
+  }
+  const bool made = create && !exists;
   writer_ = OpenSqlite(path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+  // A database this service makes is its user's alone, whatever the umask:
+  // it holds the password hashes. SQLite makes its -wal and -shm files with
+  // the database's mode, and the file is still empty here.
+  if (made) {
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, error);
+    if (error) throw SqliteError("cannot make the database " + path + " private: " + error.message());
+  }
   sqlite3_busy_timeout(writer_.get(), kBusyTimeoutMs);
-  ExecSql(writer_.get(), "PRAGMA journal_mode=WAL");
-  CreateServiceTables(writer_.get());
+  try {
+    ExecSql(writer_.get(), "PRAGMA journal_mode=WAL");
+    if (create) {
+      CreateServiceTables(writer_.get());
+    } else {
+      RequireServiceTables(writer_.get());
+    }
+  } catch (const SqliteError& e) {
+    throw SqliteError("the database " + path + ": " + e.what());
+  }
 }
 
 Store::~Store() = default;
+
+bool Store::ClientMayCall(std::string_view function) {
+  return std::any_of(std::begin(kClientFunctions), std::end(kClientFunctions),
+                     [&](std::string_view allowed) {
+                       return allowed.size() == function.size() &&
+                              strncasecmp(allowed.data(), function.data(), function.size()) == 0;
+                     });
+}
 
 std::unique_ptr<Store::Reader> Store::OpenReader(bool for_clients) {
   auto reader = std::make_unique<Reader>();
@@ -135,10 +205,16 @@ std::unique_ptr<Store::Reader> Store::OpenReader(bool for_clients) {
   sqlite3_progress_handler(db, kProgressSteps, &Reader::Progress, reader.get());
   if (for_clients) {
     const auto cap = [](size_t n) { return static_cast<int>(std::min<size_t>(n, 1000000000)); };
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, cap(limits_.max_answer_bytes));
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH,
+                  cap(std::min(limits_.max_value_bytes, limits_.max_answer_bytes)));
     sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, cap(limits_.max_statement_bytes));
+    sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, limits_.max_like_pattern_bytes);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_set_authorizer(db, &AuthorizeClient, nullptr);
+  }
+  {
+    std::lock_guard lock(open_mutex_);
+    open_readers_.push_back(db);
   }
   return reader;
 }
@@ -318,6 +394,11 @@ void Store::Write(const std::function<void(sqlite3*)>& fn) {
   }
 }
 
-void Store::CancelAll() { cancelled_.store(true); }
+void Store::CancelAll() {
+  cancelled_.store(true);
+  // Readers are only closed with the store, so every handle here is open.
+  std::lock_guard lock(open_mutex_);
+  for (sqlite3* db : open_readers_) sqlite3_interrupt(db);
+}
 
 }  // namespace hr

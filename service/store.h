@@ -4,8 +4,8 @@
 //
 // One writing connection lives as long as the store; readers come from two
 // pools, one for the clients' statements (read-only, one statement, an
-// authorizer that refuses writes and the users' hashes) and one for the
-// service's own look-ups. A thread holds a reader only for one call, so each
+// authorizer that refuses writes, the users' hashes and every SQL function
+// not on the list a report may call) and one for the service's own look-ups. A thread holds a reader only for one call, so each
 // worker thread uses one connection at a time. The database is in WAL mode, so
 // readers never wait for each other.
 #pragma once
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/failure/failure.h"
+#include "service/service_options.h"
 #include "service/sqlite_util.h"
 
 namespace hr {
@@ -33,12 +34,6 @@ namespace hr {
 class StatementError : public Exception {
  public:
   using Exception::Exception;
-};
-
-struct StoreLimits {
-  size_t max_answer_bytes = 512u << 20;
-  std::chrono::seconds statement_timeout{120};
-  size_t max_statement_bytes = 16u << 20;
 };
 
 struct UserRow {
@@ -71,8 +66,12 @@ class Store {
   // it back and passes on.
   void Write(const std::function<void(sqlite3*)>& fn);
 
-  // Makes every running and later statement stop with an error (shutdown).
+  // Makes every running and later statement stop with an error (shutdown):
+  // running ones are interrupted at once. From any thread.
   void CancelAll();
+
+  // True when a client statement may call the SQL function of this name.
+  static bool ClientMayCall(std::string_view function);
 
   struct Reader;  // a pooled reading connection
 
@@ -97,6 +96,8 @@ class Store {
   const std::string path_;
   const StoreLimits limits_;
   std::atomic<bool> cancelled_{false};
+  std::mutex open_mutex_;
+  std::vector<sqlite3*> open_readers_;  // every reader's connection, for CancelAll
   std::mutex write_mutex_;
   SqliteDb writer_;
   Pool clients_{*this, true};

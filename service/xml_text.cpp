@@ -81,7 +81,58 @@ void AppendReference(std::string& out, char32_t cp) {
   out += ';';
 }
 
+// The characters XML 1.0 (fifth edition) lets begin a name, less the colon.
+bool NameStartChar(char32_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool NameChar(char32_t c) {
+  return NameStartChar(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
 }  // namespace
+
+size_t XmlEscapedSizeBound(std::string_view utf8) {
+  size_t size = utf8.size();
+  for (const char c : utf8) {
+    switch (c) {
+      case '&': size += 4; break;
+      case '<': case '>': size += 3; break;
+      default:
+        // A control character takes at most a reference (five bytes), a
+        // byte of invalid UTF-8 a U+FFFD (three).
+        if (static_cast<unsigned char>(c) < 0x20) size += 4;
+        if (static_cast<unsigned char>(c) >= 0x80) size += 2;
+    }
+  }
+  return size;
+}
+
+std::string XmlName(std::string_view utf8) {
+  std::string name;
+  name.reserve(utf8.size() + 1);
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const size_t start = pos;
+    const char32_t cp = NextCodePoint(utf8, pos);
+    const std::string_view bytes = utf8.substr(start, pos - start);
+    // U+FFFD also stands for invalid UTF-8, which is no name character.
+    const bool valid = cp != kReplacement || bytes == "\xEF\xBF\xBD";
+    if (start == 0 && !(valid && NameStartChar(cp))) name += '_';
+    if (valid && NameChar(cp)) {
+      name.append(bytes);
+    } else {
+      name += '_';
+    }
+  }
+  if (name.empty()) name = "_";
+  return name;
+}
 
 void AppendXmlEscaped(std::string& out, std::string_view utf8, XmlPlace place, bool ascii_only) {
   const bool attribute = place == XmlPlace::kAttribute;

@@ -18,4 +18,13 @@ enum class XmlPlace { kText, kAttribute };
 void AppendXmlEscaped(std::string& out, std::string_view utf8, XmlPlace place,
                       bool ascii_only = false);
 
+// At least the bytes AppendXmlEscaped appends for the text as character data
+// (XmlPlace::kText), counted at little cost.
+size_t XmlEscapedSizeBound(std::string_view utf8);
+
+// UTF-8 text made into an XML name (without namespaces): each character that
+// cannot stand in a name, a colon and invalid UTF-8 become "_", and a "_" goes
+// before a first character that cannot begin one. Letters of any script stay.
+std::string XmlName(std::string_view utf8);
+
 }  // namespace hr
