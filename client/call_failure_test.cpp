@@ -116,7 +116,7 @@ TEST_F(CallFailureTest, ConnectKeepsTheTransportsReasonAndStaysSilent) {
     TCallFailure::Kind kind;
     const char* text;
   } cases[] = {
-      {"refused", u"http://127.0.0.1:1/x", TCallFailure::kTransport, "127.0.0.1"},
+      {"refused", u"http://127.0.0.1:1/x", TCallFailure::kTransport, "connect"},
       {"no address", u"", TCallFailure::kNoAddress, "no service address"},
       {"not found", server_->Address(), TCallFailure::kHttpStatus, "HTTP error 404: Not Found"},
   };

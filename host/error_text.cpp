@@ -79,6 +79,11 @@ std::string QueryError(const TCallFailure& f, const Options& o) {
   }
 }
 
+std::string LoginError(const TCallFailure& f, const Options& o) {
+  if (f.kind == TCallFailure::kTransport || f.kind == TCallFailure::kTimedOut) return ReachError(f, o);
+  return "login failed: " + CallText(f, o);
+}
+
 std::string ErrorLineText(std::string_view message) {
   std::string line = MaskUrlCredentials(message);
   for (char& c : line)

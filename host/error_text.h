@@ -19,6 +19,10 @@ std::string ReachError(const TCallFailure& failure, const Options& o);
 // or keys, or how the call failed.
 std::string QueryError(const TCallFailure& failure, const Options& o);
 
+// ClientLogin raised: the transport's reason as for Connect, else "login
+// failed: " and how the call failed.
+std::string LoginError(const TCallFailure& failure, const Options& o);
+
 // The text of the one error line: URL user information masked, line breaks
 // made blanks, other control characters escaped.
 std::string ErrorLineText(std::string_view message);

@@ -104,8 +104,7 @@ void Prepare(THRWebServiceClient& client, const Options& o, ProgressBar& progres
     try {
       person = ClientLogin(client, FromUtf8(*o.user), FromUtf8(o.password.value_or("")));
     } catch (const std::exception& e) {
-      TCallFailure failure = FailureOf(e);
-      Fail("login failed: " + QueryError(failure, o));
+      Fail(LoginError(FailureOf(e), o));
     }
     if (person <= 0) Fail("login failed for user \"" + *o.user + "\": wrong user name or password");
   }
