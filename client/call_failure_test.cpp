@@ -3,6 +3,9 @@
 // before (closed dataset, no message for refusals and failed calls).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "cipher/crack.h"
 #include "client/connection.h"
 #include "client/query.h"
@@ -93,6 +96,22 @@ TEST_F(CallFailureTest, EachFailedQueryKeepsItsCauseUntilTheNextCall) {
     EXPECT_EQ(dataset_.Active(), c.kind == TCallFailure::kNotLoggedIn);
     ExpectCleared();
   }
+}
+
+TEST_F(CallFailureTest, ARefusalFromAThreadIsKeptOverTheFailedLoadOfIt) {
+  client_->PlainAnswers = true;
+  client_->ServerThreads = true;
+  client_->NextQueryThreaded = true;
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  server_->Handle(kQuery, [calls](const RecordedRequest&) {
+    return TestReply{.body = SoapTestServer::Envelope(kQuery, ++*calls == 1 ? "THREAD_7" : "SYS: interrupted")};
+  });
+  OpenSQL(*client_, u"select 1", dataset_);
+  // The polled refusal is loaded as a packet and fails there, as before.
+  EXPECT_FALSE(dataset_.Active());
+  EXPECT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(client_->LastFailure.kind, TCallFailure::kRefused);
+  EXPECT_EQ(client_->LastFailure.text, u"interrupted");
 }
 
 TEST_F(CallFailureTest, CipherKeysThatDoNotDecipherAreNamed) {

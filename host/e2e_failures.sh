@@ -121,6 +121,7 @@ LOADED=1 OUT="$WORK/null-cell.out" row "null cell among reads" 1 '^error: cell 3
   load --url "$URL" "${LOGIN[@]}" --report 7 --cell 1,1 --cell 3,3 --json
 [ -s "$WORK/null-cell.out" ] && { echo "  FAIL: values were printed before the failed read"; failures=$((failures + 1)); }
 OUT=/dev/full row "stdout on a full disk" 1 '^error: cannot write the output: ' query --url "$URL" "${LOGIN[@]}" "select 1"
+OUT=/dev/full row "--help on a full disk" 1 '^error: cannot write the output: ' --help
 row "trace on a full disk" 1 '^error: cannot (write|open) the trace file' \
   query --url "$URL" "${LOGIN[@]}" --trace /dev/full "select 1"
 # Server text with terminal escapes, line breaks and a password in it.

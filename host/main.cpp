@@ -225,15 +225,13 @@ int main(int argc, char** argv) {
     std::cerr << "hrreport: " << ErrorLineText(e.message) << "\ntry 'hrreport --help' for the options\n";
     return 2;
   }
-  if (options.help) {
-    std::cout << UsageText();
-    return 0;
-  }
-  if (options.version) {
-    std::cout << "hrreport " HR_VERSION "\n";
-    return 0;
-  }
   try {
+    if (options.help || options.version) {
+      if (options.help) std::cout << UsageText();
+      else std::cout << "hrreport " HR_VERSION "\n";
+      FinishOutput();
+      return 0;
+    }
     if (!options.trace_file.empty()) InstallTrace(options.trace_file);
     const int status = options.command == Command::Load ? RunLoad(options) : RunQuery(options);
     FailIfTraceFailed();
