@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dataset/client_dataset.h"
+#include "platform/dataset/packet.h"
 
 namespace {
 
@@ -84,6 +85,22 @@ void BM_LoadFromPacketGbk(benchmark::State& state) {
   Load(state, packet);
 }
 
+// A packet of about a megabyte, the size of most answers, read with the rows
+// shared among threads once each gets segment_bytes (range 1; 0: one thread):
+// where that sharing starts to pay.
+void BM_LoadSmallPacket(benchmark::State& state) {
+  static const std::string packet = MakeBigPacket(9000);
+  hr::packet::LoadOptions options;
+  options.segment_bytes = state.range(1) ? static_cast<size_t>(state.range(1)) : packet.size() * 2;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string copy = packet;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(hr::packet::LoadPacket(std::move(copy), true, options));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * packet.size()));
+}
+
 // Reading every value back as text once.
 void BM_ReadAllAsString(benchmark::State& state) {
   hr::TClientDataSet ds;
@@ -103,6 +120,9 @@ BENCHMARK(BM_PugixmlInPlaceParseDefault)->Arg(kRows)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_PugixmlParseAndWalk)->Arg(kRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromPacket)->Arg(kRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromPacketGbk)->Arg(kRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSmallPacket)
+    ->Args({0, 0})->Args({0, 512 << 10})->Args({0, 256 << 10})->Args({0, 128 << 10})->Args({0, 64 << 10})
+    ->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ReadAllAsString)->Arg(kRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,6 @@
 // ROW elements into columns. This loop runs once per value of the packet, so it
 // allocates nothing per row and reads each value once.
 #include <bit>
-#include <cstring>
 #include <unordered_map>
 
 #include "platform/dataset/packet_reader.h"
@@ -21,6 +20,15 @@ namespace {
                      : f.kind == ValueKind::kDateTime ? " (yyyymmddThh:nn:ss or yyyymmddThh:nn:ssmmm)"
                                                       : "";
   Fail(f, row, "'" + Excerpt(text) + "' is not a valid " + f.type_name + " value" + form);
+}
+
+// Whether the NUL-terminated name is text. Names are a few bytes long and
+// compared once per value, where a library call costs more than the compare
+// (a third of reading the rows went to strcmp).
+bool NameIs(const char* name, std::string_view text) {
+  for (const char c : text)
+    if (*name++ != c) return false;
+  return *name == '\0';
 }
 
 }  // namespace
@@ -56,7 +64,7 @@ void RowReader::Read(pugi::xml_node first) {
   }
   for (pugi::xml_node row = first; row; row = row.next_sibling()) {
     if (row.type() != pugi::node_element) continue;
-    if (std::strcmp(row.name(), "ROW") != 0)
+    if (!NameIs(row.name(), "ROW"))
       throw Exception("Unexpected element '" + Excerpt(row.name()) + "' in ROWDATA");
     ReadRow(row, index++);
     run_.count = index;
@@ -69,11 +77,11 @@ void RowReader::ReadRow(pugi::xml_node row, size_t index) {
   for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
     size_t field;
-    if (next < packet_.fields.size() && std::strcmp(packet_.fields[next].attr_name.c_str(), name) == 0) {
+    if (next < packet_.fields.size() && NameIs(name, packet_.fields[next].attr_name)) {
       field = next;
     } else if (auto it = by_name_.find(name); it != by_name_.end()) {
       field = it->second;
-    } else if (std::strcmp(name, "RowState") == 0) {
+    } else if (NameIs(name, "RowState")) {
       continue;
     } else {
       throw RowError{index, ": attribute '" + Excerpt(name) + "' is not a declared field"};
