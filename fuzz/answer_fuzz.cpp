@@ -71,11 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TClientDataSet dataset;
     String error = u"before";
     const int shown = fuzz::MessagesShown();
+    client.LastFailure = {};
     load(dataset, error);
     if (error.empty()) {
       HR_FUZZ_CHECK(fuzz::MessagesShown() == shown && dataset.Active());
     } else {
       HR_FUZZ_CHECK(error.starts_with(u"SYS:") && fuzz::MessagesShown() == shown + 1);
+      // The cause is kept for the host: the load's failure, or a lost session before it.
+      HR_FUZZ_CHECK(client.LastFailure.kind == TCallFailure::kBadAnswer ||
+                    client.LastFailure.kind == TCallFailure::kNotLoggedIn);
     }
     return std::make_pair(error.empty(), dataset.Active() ? dataset.RecordCount() : -1);
   };

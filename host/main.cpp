@@ -78,9 +78,14 @@ void FailIfTraceFailed() {
   if (std::string failure = g_trace->Failure(); !failure.empty()) Fail(failure);
 }
 
-// Everything printed has reached standard output, or the run fails.
-void FinishOutput() {
+// Prints with print and makes sure it all reached standard output, or the run
+// fails with the system's reason. A write may fail while printing (when the
+// C library writes unbuffered) or only at the flush: the reason is kept from
+// whichever write failed first.
+template <class Print>
+void WriteOutput(Print print) {
   errno = 0;
+  print();
   std::cout.flush();
   if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout))
     Fail("cannot write the output: " + SystemReason(errno));
@@ -177,8 +182,7 @@ int RunLoad(const Options& o) {
     }
     values.push_back(std::move(v));
   }
-  PrintReport(std::cout, o.format, *o.report, values);
-  FinishOutput();
+  WriteOutput([&] { PrintReport(std::cout, o.format, *o.report, values); });
   return 0;
 }
 
@@ -207,8 +211,7 @@ int RunQuery(const Options& o) {
     for (int i = 0; i < dataset.FieldCount(); ++i) row.push_back(FieldText(dataset.Fields(i)));
     table.rows.push_back(std::move(row));
   }
-  PrintTable(std::cout, o.format, table);
-  FinishOutput();
+  WriteOutput([&] { PrintTable(std::cout, o.format, table); });
   return 0;
 }
 
@@ -227,9 +230,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (options.help || options.version) {
-      if (options.help) std::cout << UsageText();
-      else std::cout << "hrreport " HR_VERSION "\n";
-      FinishOutput();
+      WriteOutput([&] { std::cout << (options.help ? UsageText() : "hrreport " HR_VERSION "\n"); });
       return 0;
     }
     if (!options.trace_file.empty()) InstallTrace(options.trace_file);
