@@ -24,9 +24,16 @@ endfunction()
 
 # hr_inproc_server(<target>)
 # An in-process COM server library: DllGetClassObject, DllCanUnloadNow,
-# DllRegisterServer and DllUnregisterServer exported for the system.
+# DllRegisterServer and DllUnregisterServer exported for the system. Only COM
+# calls cross its edge (no C++ object, no C++ exception), so it carries its
+# own static C++ runtime and needs no DLL beside it: regsvr32 loads it from
+# any path (Wine looks for a library's DLLs beside it only when given a
+# Windows path with backslashes).
 function(hr_inproc_server target)
   hr_def_exports(${target} "${PROJECT_SOURCE_DIR}/cmake/inproc-server.def")
+  if(WIN32)
+    target_link_options(${target} PRIVATE -static)
+  endif()
 endfunction()
 
 # hr_regsvr32_fixture(<target> <fixture>)
@@ -52,4 +59,54 @@ function(hr_check_dll_exports test target)
   add_test(NAME ${test}
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DLIBRARY=$<TARGET_FILE:${target}> "-DEXPECTED=${names}"
             -P ${PROJECT_SOURCE_DIR}/cmake/check-dll-exports.cmake)
+endfunction()
+
+# The toolchain's C++ runtime DLLs (cmake/mingw-i686.cmake links them
+# dynamically), in HR_WINDOWS_RUNTIME_DLLS: every program and library of the
+# Windows build needs them beside it, and so does a release.
+if(WIN32)
+  set(HR_WINDOWS_RUNTIME_DLLS)
+  foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+      OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+      message(FATAL_ERROR "the toolchain has no ${dll} (${CMAKE_CXX_COMPILER})")
+    endif()
+    file(REAL_PATH "${path}" path)
+    list(APPEND HR_WINDOWS_RUNTIME_DLLS "${path}")
+  endforeach()
+endif()
+
+# hr_windows_runtime_beside_binaries()
+# Copies the runtime DLLs (at configure time) into every folder that receives
+# a program or library built below the calling directory, so each runs where
+# it was built, under Wine as on Windows.
+function(hr_windows_runtime_beside_binaries)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(dirs "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(destinations)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(binary_dir DIRECTORY "${dir}" PROPERTY BINARY_DIR)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+        get_target_property(output_dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+        if(output_dir)
+          list(APPEND destinations "${output_dir}")
+        else()
+          list(APPEND destinations "${binary_dir}")
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES destinations)
+  foreach(destination IN LISTS destinations)
+    file(COPY ${HR_WINDOWS_RUNTIME_DLLS} DESTINATION "${destination}")
+  endforeach()
 endfunction()

@@ -7,11 +7,13 @@
 #include <fstream>
 #include <thread>
 
+#include "client/connection.h"
 #include "client/hr_web_service_client.h"
 #include "module/include/hrreport_module.h"
 #include "platform/boundary/boundary.h"
 #include "platform/dynlib/dynlib.h"
 #include "platform/failure/failure.h"
+#include "platform/soap/testing/soap_test_server.h"
 
 namespace hr {
 namespace {
@@ -154,6 +156,36 @@ TEST_F(ModuleHostTest, AFailedLoadLeavesAFreshControlAndTheModuleWorksOnlyOnItsL
   std::thread([&] { elsewhere = FailureOf([&] { module.set_rpt_id(2); }); }).join();
   EXPECT_EQ(elsewhere, "CoInitialize has not been called.");
   EXPECT_EQ(FailureOf([&] { module.user_double(1); }), "No report template is open: SetRptID has not run.");
+}
+
+// The module calls the host's service object, whose SOAP runtime is the
+// host's copy: what it throws has to unwind through the module's frames to the
+// query's own handler, and the load then fails like any other at the report name.
+TEST_F(ModuleHostTest, AFailureInTheHostsServiceObjectFailsTheLoadCleanly) {
+  ::setenv("HR_CIPHER_KEYS", "12345,54321,4660", 1);  // test keys only
+  SoapTestServer server;
+  server.Answer("GetApplicationId", "app");
+  server.Answer("GetColor", "clRed");
+  server.Answer("GetIsOracle", "false");
+  client_.WebServiceURL = server.Address();
+  Connect(client_, String(), String());
+  ASSERT_TRUE(client_.Connected);
+  Module module = Module::Load(HR_MODULE_DEFAULT_PATH);
+  module.set_client(&client_);
+  const struct {
+    const char* name;
+    TestReply reply;
+  } cases[] = {
+      {"a SOAP fault", {.status = 500, .body = SoapTestServer::FaultEnvelope("no such table: RPT_MANAGER")}},
+      {"HTTP 500 without a fault", {.status = 500, .body = "Internal Server Error", .content_type = "text/plain"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Reply("D_ExecuteQueryWithNoFielInfo", c.reply);
+    EXPECT_EQ(FailureOf([&] { module.set_rpt_id(7); }), "Field 'RPT_NAME' not found");
+  }
+  module.set_client(nullptr);
+  ::unsetenv("HR_CIPHER_KEYS");
 }
 
 TEST_F(ModuleHostTest, TheModuleUnloadsAndLoadsAgain) {
