@@ -19,6 +19,7 @@
 #include "host/output.h"
 #include "host/report_module.h"
 #include "host/terminal.h"
+#include "platform/console/console.h"
 #include "hr_version.h"
 #include "platform/dataset/client_dataset.h"
 #include "platform/failure/failure.h"
@@ -220,7 +221,14 @@ int RunQuery(const Options& o) {
 
 int main(int argc, char** argv) {
   using namespace hr::host;
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args;
+  try {
+    hr::UseBinaryStdout();  // CSV and JSON go out byte for byte
+    args = hr::ProgramArguments(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+    return 1;
+  }
   Options options;
   try {
     options = ParseOptions(args);

@@ -1,0 +1,21 @@
+// The program's side of the console: its arguments and its standard output,
+// the same on both targets.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace hr {
+
+// The program's arguments after its name, as UTF-8. Linux: argv as given
+// (the bytes the shell passed). Windows: the command line as the system holds
+// it, in UTF-16, so text beyond the ANSI code page arrives intact (argv there
+// went through the ANSI code page, which turns such characters into "?").
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Puts stdout into binary mode: what the program writes arrives byte for byte
+// (on Windows a text-mode stream turns each "\n" into "\r\n", and CSV's own
+// "\r\n" into "\r\r\n"). Nothing on Linux. Call before the first write.
+void UseBinaryStdout();
+
+}  // namespace hr

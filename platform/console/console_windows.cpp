@@ -1,0 +1,30 @@
+#include <windows.h>
+// After windows.h, which it needs.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "platform/console/console.h"
+#include "platform/failure/failure.h"
+#include "platform/text/text.h"
+
+namespace hr {
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  int count = 0;
+  wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (!words) throw Exception(u"cannot read the command line: error " + IntToStr(::GetLastError()));
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(ToUtf8(StringView(reinterpret_cast<const char16_t*>(words[i]))));
+  ::LocalFree(words);
+  return args;
+}
+
+void UseBinaryStdout() {
+  std::fflush(stdout);
+  if (::_setmode(::_fileno(stdout), _O_BINARY) == -1) throw Exception(u"cannot put stdout into binary mode");
+}
+
+}  // namespace hr
