@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/failure/failure.h"
 #include "platform/fs/fs.h"
 
 namespace hr {
@@ -77,11 +78,26 @@ std::optional<String> FirstDrive(Test takes) {
   return std::nullopt;
 }
 
-// The per-user folder, or empty when it cannot be made.
-String UserFolder(const String& folder) {
-  if (!DirectoryExists(folder) && !ForceDirectories(folder)) return String();
-  return folder;
-}
+// Why the per-user folders could not be had where they were looked for, for
+// the error when none is left.
+class Refusals {
+ public:
+  // The folder when it can be made private to this user (see
+  // MakePrivateFolder), else empty with the reason noted.
+  String Private(const String& folder) {
+    const String why = MakePrivateFolder(folder);
+    if (why.empty()) return folder;
+    if (!text_.empty()) text_ += u"; ";
+    text_ += u"\"" + folder + u"\" " + why;
+    return String();
+  }
+  [[noreturn]] void Raise() const {
+    throw Exception(u"no private folder is left for this user's files: " + text_);
+  }
+
+ private:
+  String text_;
+};
 
 }  // namespace
 
@@ -94,18 +110,22 @@ String GetTempDirectory() {
 }
 
 void InitClientDirs() {
-  const String home = Sub(GetTempDirectory(), u"Brimwell");
-  UserDataDir = UserFolder(Sub(home, u"UserData"));
-  SkinDir = UserFolder(Sub(home, u"Skin"));
+  // The per-user folders under the temporary directory, which other users may
+  // write in too: a folder another user made there, or a link, is not used.
+  Refusals refused;
+  const String home = refused.Private(Sub(GetTempDirectory(), u"Brimwell"));
+  UserDataDir = home.empty() ? String() : refused.Private(Sub(home, u"UserData"));
+  SkinDir = home.empty() ? String() : refused.Private(Sub(home, u"Skin"));
 
   InstallDir.clear();
   std::optional<String> found = FirstDrive(TakesExisting);
   if (!found) found = FirstDrive(TakesNew);
   if (found) {
     InstallDir = *found;
-  } else {
+  } else if (!home.empty()) {
     InstallDir = home;
-    ForceDirectories(InstallDir);  // a failure leaves the value as it is
+  } else {
+    refused.Raise();
   }
   // A drive folder gains these too, even when the per-user ones exist.
   const String install_skin = Sub(InstallDir, u"Skin");
@@ -113,8 +133,9 @@ void InitClientDirs() {
   ForceDirectories(install_skin);
   ForceDirectories(install_user_data);
 
-  if (SkinDir.empty()) SkinDir = install_skin;
-  if (UserDataDir.empty()) UserDataDir = install_user_data;
+  if (SkinDir.empty()) SkinDir = refused.Private(install_skin);
+  if (UserDataDir.empty()) UserDataDir = refused.Private(install_user_data);
+  if (SkinDir.empty() || UserDataDir.empty()) refused.Raise();
 }
 
 void ClearClientDirs() {

@@ -16,7 +16,8 @@ extern String TempDir;
 // TempDir + "Brimwell/".
 extern String InstallDir;
 // Set by InitClientDirs: under TempDir + "Brimwell/" when that folder can be
-// made, else under InstallDir.
+// made private to this user, else under InstallDir. Always private to the user
+// (MakePrivateFolder).
 extern String UserDataDir;
 extern String SkinDir;
 
@@ -27,9 +28,12 @@ extern String SkinDir;
 String GetTempDirectory();
 
 // Finds or makes the install folder and the per-user folders and sets the
-// values. Reports nothing: a drive that is missing or cannot be written is
-// passed over, and without any usable drive everything lies under the
-// temporary directory. Runs at every connect.
+// values. A drive that is missing or cannot be written is passed over, and
+// without any usable drive everything lies under the temporary directory.
+// "Brimwell/" there and the per-user folders are made private to this user;
+// one that belongs to another user or is a symbolic link is passed over too,
+// for the install folder. Raises Exception, saying which folders were refused
+// and why, when no private place is left for them. Runs at every connect.
 void InitClientDirs();
 
 // Empties the four values, as they are when the module is loaded (tests start

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
+#include "platform/failure/failure.h"
 #include "platform/fs/fs.h"
 
 namespace hr {
@@ -195,6 +199,66 @@ TEST_F(WorkDirs, PerUserFolderThatCannotBeMadeMovesUnderTheInstallFolder) {
     const String install = Folder(Install('C'));
     EXPECT_EQ(UserDataDir, user_data ? install + u"UserData/" : Folder(TempHome() / "UserData"));
     EXPECT_EQ(SkinDir, user_data ? Folder(TempHome() / "Skin") : install + u"Skin/");
+  }
+}
+
+// Other users can write in the shared temporary directory: the per-user
+// folders there are made 0700, and one that is a link or another user's is
+// passed over for the one under the install folder.
+TEST_F(WorkDirs, PerUserFoldersArePrivateOrPassedOver) {
+  struct Case {
+    const char* what;
+    const char* planted;  // below the temporary home: a link to a folder elsewhere, or another user's folder
+    bool link;
+    bool user_data_moves, skin_moves;
+  } cases[] = {
+      {"nothing planted", "", false, false, false},
+      {"UserData a link", "UserData", true, true, false},
+      {"the home itself a link", "", true, true, true},
+      {"Skin another user's", "Skin", false, false, true},
+  };
+  const mode_t before = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.link && *c.planted && ::geteuid() != 0) continue;  // only root can make a folder another user's
+    fs::remove_all(root_);
+    fs::create_directories(Tmp());
+    fs::create_directories(root_ / "elsewhere");
+    ClearClientDirs();
+    SetDrives("C", "C");
+    const fs::path planted = *c.planted ? TempHome() / c.planted : TempHome();
+    fs::create_directories(planted.parent_path());
+    if (c.link) {
+      fs::create_directory_symlink(root_ / "elsewhere", planted);
+    } else if (*c.planted) {
+      fs::create_directories(planted);
+      ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    }
+    InitClientDirs();
+    const String install = Folder(Install('C'));
+    EXPECT_EQ(UserDataDir, c.user_data_moves ? install + u"UserData/" : Folder(TempHome() / "UserData"));
+    EXPECT_EQ(SkinDir, c.skin_moves ? install + u"Skin/" : Folder(TempHome() / "Skin"));
+    for (const String& dir : {UserDataDir, SkinDir}) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(ToUtf8(dir).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << ToUtf8(dir);
+    }
+    EXPECT_TRUE(fs::is_empty(root_ / "elsewhere"));
+  }
+  ::umask(before);
+
+  // With no drive there is nowhere else to go: the error says what was refused.
+  fs::remove_all(root_);
+  fs::create_directories(Tmp());
+  ClearClientDirs();
+  fs::create_directories(root_ / "elsewhere");
+  fs::create_directory_symlink(root_ / "elsewhere", TempHome());
+  try {
+    InitClientDirs();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("\"" + TempHome().string() + "/\" is a symbolic link"), std::string::npos)
+        << e.what();
   }
 }
 

@@ -3,7 +3,6 @@
 // it loads at run time, and prints what the module reads back.
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -34,23 +33,41 @@ namespace {
 // The system's text for the error number a failed write or read left.
 std::string SystemReason(int error) { return error ? std::generic_category().message(error) : "unknown error"; }
 
+// The system's reason in a file error's message ("cannot open "x": reason").
+std::string FileErrorReason(const EFileError& e) {
+  const std::string message = e.what();
+  const size_t at = message.rfind("\": ");
+  return at == message.npos ? message : message.substr(at + 3);
+}
+
 // Where --trace writes. A write that fails is remembered, not thrown: it
 // happens inside a transfer, and the run ends with it (FailIfTraceFailed).
+// The trace holds session numbers: a trace file it creates is private to the
+// user (AppendFile).
 class TraceSink {
  public:
   explicit TraceSink(const std::string& file) : name_(file == "-" ? "standard error" : "the trace file " + file) {
-    if (file != "-") {
-      file_.open(NativePath(FromUtf8(file)), std::ios::app | std::ios::binary);
-      if (!file_) Fail("cannot open " + name_ + ": " + SystemReason(errno));
+    if (file == "-") return;
+    try {
+      file_ = std::make_unique<AppendFile>(FromUtf8(file));
+    } catch (const EFileError& e) {
+      Fail("cannot open " + name_ + ": " + FileErrorReason(e));
     }
   }
   void Write(std::string_view text) {
     std::lock_guard guard(lock_);
-    std::ostream& out = file_.is_open() ? static_cast<std::ostream&>(file_) : std::cerr;
+    if (file_) {
+      try {
+        file_->Write(text);
+      } catch (const EFileError& e) {
+        if (failure_.empty()) failure_ = "cannot write " + name_ + ": " + FileErrorReason(e);
+      }
+      return;
+    }
     errno = 0;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out && failure_.empty()) failure_ = "cannot write " + name_ + ": " + SystemReason(errno);
+    std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cerr.flush();
+    if (!std::cerr && failure_.empty()) failure_ = "cannot write " + name_ + ": " + SystemReason(errno);
   }
   std::string Failure() {
     std::lock_guard guard(lock_);
@@ -59,7 +76,7 @@ class TraceSink {
 
  private:
   std::string name_;
-  std::ofstream file_;
+  std::unique_ptr<AppendFile> file_;
   std::mutex lock_;
   std::string failure_;
 };

@@ -1,7 +1,14 @@
 // Files and folders as the system sees them. Paths are String text with the
 // platform's separator (kPathDelim): "\" on Windows, "/" elsewhere.
+//
+// Files this seam creates are private to the user: on Linux mode 0600 whatever
+// the umask (the templates, WebService.cfg, the language files and the trace
+// hold what other users of the machine must not read or change). On Windows
+// they take the access rules of their folder, as the system gives them; the
+// user's own profile folders (the temporary directory among them) are private.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +38,14 @@ bool DirectoryExists(const String& path);
 // Creates the folder with every missing parent; answers whether it exists afterwards.
 bool ForceDirectories(const String& path);
 
+// Makes path a folder private to this user, creating it (and missing parents)
+// when it is missing: on Linux mode 0700 whatever the umask. An existing one
+// is taken only when it is not a symbolic link (on Windows: not a reparse
+// point, a link or junction) and, on Linux, belongs to this user (then it is
+// narrowed to 0700). Answers empty when the folder can be used, else why not
+// ("is a symbolic link", "belongs to another user", the system's reason).
+String MakePrivateFolder(const String& path);
+
 std::filesystem::path NativePath(const String& path);
 
 // The whole content of a file. Raises EFileError when it cannot be read.
@@ -42,5 +57,20 @@ void WriteFileAtomic(const String& path, std::string_view bytes);
 
 // Writes bytes to the file, replacing it in place. Raises EFileError.
 void WriteFileBytes(const String& path, std::string_view bytes);
+
+// A file open for appending, created when missing; what is written goes to the
+// file at once. Raises EFileError.
+class AppendFile {
+ public:
+  explicit AppendFile(const String& path);
+  ~AppendFile();
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+  void Write(std::string_view bytes);
+
+ private:
+  String path_;
+  intptr_t handle_;
+};
 
 }  // namespace hr

@@ -20,6 +20,7 @@ String ErrnoText(int err) { return FromUtf8(std::strerror(err)); }
   throw EFileError(FromUtf8(what) + u" \"" + path + u"\": " + ErrnoText(err));
 }
 
+// Raises EFileError; fd stays open.
 void WriteAll(int fd, std::string_view bytes, const String& path) {
   const char* p = bytes.data();
   size_t left = bytes.size();
@@ -27,14 +28,18 @@ void WriteAll(int fd, std::string_view bytes, const String& path) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      RaiseFileError("cannot write", path, err);
+      RaiseFileError("cannot write", path, errno);
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
 }
+
+// Files are created 0600 and set so after creation: the umask can only take
+// bits away, and one without the owner's bits would leave a file its owner
+// cannot read.
+constexpr mode_t kPrivateFile = S_IRUSR | S_IWUSR;
+constexpr mode_t kPrivateFolder = S_IRWXU;
 
 }  // namespace
 
@@ -80,6 +85,32 @@ bool ForceDirectories(const String& path) {
   return DirectoryExists(path);
 }
 
+String MakePrivateFolder(const String& path) {
+  std::string native = ToUtf8(path);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  if (::mkdir(native.c_str(), kPrivateFolder) != 0 && errno == ENOENT) {
+    const size_t slash = native.rfind('/');
+    if (slash != std::string::npos && slash > 0) ForceDirectories(FromUtf8(native.substr(0, slash)));
+    ::mkdir(native.c_str(), kPrivateFolder);
+  }
+  // Whatever made it, the folder is checked as it is now, through a handle
+  // that cannot follow a link.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return u"is a symbolic link";
+    return ErrnoText(err);
+  }
+  struct stat st {};
+  String why;
+  if (::fstat(fd, &st) != 0) why = ErrnoText(errno);
+  else if (st.st_uid != ::geteuid()) why = u"belongs to another user";
+  else if ((st.st_mode & 07777) != kPrivateFolder && ::fchmod(fd, kPrivateFolder) != 0) why = ErrnoText(errno);
+  ::close(fd);
+  return why;
+}
+
 std::string ReadFileBytes(const String& path) {
   std::string native = ToUtf8(path);
   int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
@@ -109,9 +140,18 @@ std::string ReadFileBytes(const String& path) {
 
 void WriteFileBytes(const String& path, std::string_view bytes) {
   std::string native = ToUtf8(path);
-  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile);
   if (fd < 0) RaiseFileError("cannot create", path, errno);
-  WriteAll(fd, bytes, path);
+  try {
+    // Another user's file written in place keeps its mode.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::fchmod(fd, kPrivateFile) != 0)
+      RaiseFileError("cannot create", path, errno);
+    WriteAll(fd, bytes, path);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   if (::close(fd) != 0) RaiseFileError("cannot write", path, errno);
 }
 
@@ -120,11 +160,13 @@ void WriteFileAtomic(const String& path, std::string_view bytes) {
   std::string native = ToUtf8(path);
   std::string temp = native + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
   String temp_text = FromUtf8(temp);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFile);
   if (fd < 0) RaiseFileError("cannot create", path, errno);
   try {
+    if (::fchmod(fd, kPrivateFile) != 0) RaiseFileError("cannot create", path, errno);
     WriteAll(fd, bytes, path);
   } catch (...) {
+    ::close(fd);
     ::unlink(temp.c_str());
     throw;
   }
@@ -139,5 +181,23 @@ void WriteFileAtomic(const String& path, std::string_view bytes) {
     RaiseFileError("cannot replace", path, err);
   }
 }
+
+AppendFile::AppendFile(const String& path) : path_(path) {
+  const std::string native = ToUtf8(path);
+  int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFile);
+  if (fd >= 0 && ::fchmod(fd, kPrivateFile) != 0) {
+    const int err = errno;
+    ::close(fd);
+    RaiseFileError("cannot create", path, err);
+  }
+  // One that is there already keeps its mode: the user made it so.
+  if (fd < 0 && errno == EEXIST) fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) RaiseFileError("cannot open", path, errno);
+  handle_ = fd;
+}
+
+AppendFile::~AppendFile() { ::close(static_cast<int>(handle_)); }
+
+void AppendFile::Write(std::string_view bytes) { WriteAll(static_cast<int>(handle_), bytes, path_); }
 
 }  // namespace hr

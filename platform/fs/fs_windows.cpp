@@ -45,13 +45,13 @@ class File {
   HANDLE h_;
 };
 
-void WriteAll(const File& file, std::string_view bytes, const String& path) {
+void WriteAll(HANDLE file, std::string_view bytes, const String& path) {
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
     DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
     DWORD written = 0;
-    if (!WriteFile(file.Get(), p, chunk, &written, nullptr)) RaiseFileError("cannot write", path, GetLastError());
+    if (!WriteFile(file, p, chunk, &written, nullptr)) RaiseFileError("cannot write", path, GetLastError());
     p += written;
     left -= written;
   }
@@ -97,6 +97,18 @@ bool ForceDirectories(const String& path) {
   return DirectoryExists(path);
 }
 
+// The folder's access rules are those it inherits: under the user's profile
+// (the temporary directory's usual place) they are the user's alone. Whose
+// the folder is is not asked here.
+String MakePrivateFolder(const String& path) {
+  if (!DirectoryExists(path)) ForceDirectories(path);
+  const DWORD a = Attributes(path);
+  if (a == INVALID_FILE_ATTRIBUTES) return ErrorText(GetLastError());
+  if (a & FILE_ATTRIBUTE_REPARSE_POINT) return u"is a link";
+  if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return u"is not a folder";
+  return String();
+}
+
 std::string ReadFileBytes(const String& path) {
   File file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -120,7 +132,7 @@ std::string ReadFileBytes(const String& path) {
 void WriteFileBytes(const String& path, std::string_view bytes) {
   File file(CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) RaiseFileError("cannot create", path, GetLastError());
-  WriteAll(file, bytes, path);
+  WriteAll(file.Get(), bytes, path);
   if (!file.Close()) RaiseFileError("cannot write", path, GetLastError());
 }
 
@@ -131,7 +143,7 @@ void WriteFileAtomic(const String& path, std::string_view bytes) {
     File file(CreateFileW(Wide(temp), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) RaiseFileError("cannot create", path, GetLastError());
     try {
-      WriteAll(file, bytes, path);
+      WriteAll(file.Get(), bytes, path);
     } catch (...) {
       file.Close();
       DeleteFileW(Wide(temp));
@@ -150,5 +162,16 @@ void WriteFileAtomic(const String& path, std::string_view bytes) {
     RaiseFileError("cannot replace", path, err);
   }
 }
+
+AppendFile::AppendFile(const String& path) : path_(path) {
+  HANDLE h = CreateFileW(Wide(path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) RaiseFileError("cannot open", path, GetLastError());
+  handle_ = reinterpret_cast<intptr_t>(h);
+}
+
+AppendFile::~AppendFile() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+void AppendFile::Write(std::string_view bytes) { WriteAll(reinterpret_cast<HANDLE>(handle_), bytes, path_); }
 
 }  // namespace hr
