@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "client/connection.h"
+#include "client/labels.h"
 #include "client/query.h"
 #include "client/testing/client_fixture.h"
+#include "environment/lang_table.h"
+#include "environment/work_dirs.h"
+#include "platform/fs/fs.h"
 #include "platform/host/message_line.h"
 #include "platform/http/http.h"
 
@@ -23,6 +27,7 @@ class HostileServerTest : public ClientTest {
  protected:
   void TearDown() override {
     SetHttpTrace(nullptr);
+    SetClearTextPasswordHandler(nullptr);
     ClientTest::TearDown();
   }
   // Every exchange from now on, as the trace writes it.
@@ -82,6 +87,40 @@ TEST_F(HostileServerTest, WhatReachesTheUserHoldsNoSecretAndNoRawControl) {
        },
        {"\x1b", "\x07", "\r", "\n", "\xC2\x9B"},
        {"HR: bad\\x1b]0;owned\\x07\\x1b[2J  forged\\u009b2J"}},
+      {"a label with a line break and a line of its own for another code",
+       [this] {
+         ConnectClient();
+         const std::string language = std::to_string(client_->LanguageIndex);
+         server_->Answer("D_GetCodeLabel", "loading\r\n000999," + language + ",forged,0");
+         String label;
+         GetLabel(*client_, u"000136", label);
+         // The caller has the server's text; the language file does not take it.
+         EXPECT_EQ(label, FromUtf8("loading\r\n000999," + language + ",forged,0"));
+         String later;
+         GetLangText(u"000999", FromUtf8(language), later);
+         const String file = UserDataDir + LangFileName(client_->LanguageIndex);
+         return (FileExists(file) ? ReadFileBytes(file) : std::string()) + "|000999 reads " + ToUtf8(later);
+       },
+       {"forged", "loading"},
+       {"|000999 reads 000999"}},
+      {"a Basic challenge over plain http",
+       [this] {
+         Trace();
+         std::string warned;
+         SetClearTextPasswordHandler([&warned] { warned += "told;"; });
+         AnswerConnect();
+         Connect(*client_, u"web", u"s3cret");
+         server_->Handle(kQuery, [](const RecordedRequest& r) {
+           if (r.Header("Authorization").empty())
+             return TestReply{.status = 401, .headers = {{"WWW-Authenticate", "Basic realm=\"hr\""}}};
+           return TestReply{.status = 500, .body = SoapTestServer::FaultEnvelope("no such table")};
+         });
+         TClientDataSet dataset;
+         OpenSQL(*client_, u"select 1", dataset);
+         return warned + Traced();
+       },
+       {"s3cret", "d2ViOnMzY3JldA"},
+       {"told;", "Authorization: ***"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -38,6 +38,14 @@ void IndexLine(size_t index) {
   g_first_match.try_emplace(Key(fields[0], fields[1]), index);
 }
 
+// What could end a line of the file or change what a terminal shows: C0 and
+// C1 controls, DEL, the line and paragraph separators.
+bool HoldsControl(StringView text) {
+  for (char16_t c : text)
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) return true;
+  return false;
+}
+
 int32_t FileLanguage() {
   if (g_language_override) return *g_language_override;
   if (g_language_source)
@@ -94,6 +102,7 @@ void GetLangText(const String& code, const String& language, String& text) {
 void AddLangText(const String& code, const String& language, const String& text) {
   String path = LangFilePath();
   EnsureTable();
+  if (HoldsControl(code) || HoldsControl(language) || HoldsControl(text)) return;
   String prefix = code + u"," + language;
   for (const String& line : LangTable->Lines())
     if (line.starts_with(prefix)) return;

@@ -45,7 +45,10 @@ void GetLangText(const String& code, const String& language, String& text);
 
 // Appends "code,language,text,0" unless a line begins with "code,language", and
 // rewrites the whole file. A failed write shows its message; the line stays in
-// the table.
+// the table. Nothing is added when code, language or text holds a control
+// character (C0 or C1, DEL, U+2028, U+2029): the file keeps one label per line
+// whatever the server sends, and such a label is never read back from it (the
+// caller has the server's text for this call; the next lookup asks again).
 void AddLangText(const String& code, const String& language, const String& text);
 
 // Clears list and fills it with the pieces of text between separators, each

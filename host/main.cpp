@@ -91,6 +91,18 @@ void InstallTrace(const std::string& file) {
   SetHttpTrace(trace);
 }
 
+// Basic credentials over plain http still work, as existing deployments may
+// rely on them, but the user hears once that the password went in clear text.
+void WarnOfClearTextPasswords() {
+  SetClearTextPasswordHandler([] {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      std::cerr << "warning: the HTTP password went to the server in clear text (Basic authentication over "
+                   "plain http; use https, or a server that offers Digest, NTLM or Negotiate)\n";
+    });
+  });
+}
+
 void FailIfTraceFailed() {
   if (!g_trace) return;
   if (std::string failure = g_trace->Failure(); !failure.empty()) Fail(failure);
@@ -259,6 +271,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!options.trace_file.empty()) InstallTrace(options.trace_file);
+    WarnOfClearTextPasswords();
     const int status = options.command == Command::Load ? RunLoad(options) : RunQuery(options);
     FailIfTraceFailed();
     return status;

@@ -18,6 +18,11 @@ std::shared_ptr<const HttpTrace>& TraceSlot() {
   return slot;
 }
 
+std::function<void()>& ClearTextSlot() {
+  static std::function<void()> slot;
+  return slot;
+}
+
 }  // namespace
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
@@ -122,6 +127,21 @@ void SetHttpTrace(std::shared_ptr<const HttpTrace> trace) {
 std::shared_ptr<const HttpTrace> CurrentHttpTrace() {
   std::lock_guard lock(TraceMutex());
   return TraceSlot();
+}
+
+void SetClearTextPasswordHandler(std::function<void()> handler) {
+  std::lock_guard lock(TraceMutex());
+  ClearTextSlot() = std::move(handler);
+}
+
+void ReportBasicCredentialsSent(std::string_view url) {
+  if (url.size() < 7 || !EqualsIgnoreCase(url.substr(0, 7), "http://")) return;
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(TraceMutex());
+    handler = ClearTextSlot();
+  }
+  if (handler) handler();
 }
 
 }  // namespace hr

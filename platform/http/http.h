@@ -117,4 +117,11 @@ std::string MaskUrlCredentials(std::string_view text);
 void SetHttpTrace(std::shared_ptr<const HttpTrace> trace);
 std::shared_ptr<const HttpTrace> CurrentHttpTrace();
 
+// Credentials answer a challenge with the strongest scheme the server offers:
+// Negotiate, NTLM and Digest never send the password itself, Basic does. When
+// an exchange over plain http (not https) had to answer with Basic, anyone on
+// the way could read the password: the process-wide handler set here (none at
+// start) is called after that exchange, on its thread.
+void SetClearTextPasswordHandler(std::function<void()> handler);
+
 }  // namespace hr

@@ -215,6 +215,23 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
   return 0;
 }
 
+// Whether a request head (of every round) carried Basic credentials. libcurl
+// answers with the strongest scheme the server offers, Basic only when there
+// is no other, and after that on the same connection without being asked.
+bool SentBasicCredentials(std::string_view heads) {
+  for (size_t at = 0; at < heads.size();) {
+    size_t end = heads.find('\n', at);
+    if (end == heads.npos) end = heads.size();
+    const std::string_view line = heads.substr(at, end - at);
+    if (const size_t colon = line.find(':'); colon != line.npos && EqualsIgnoreCase(line.substr(0, colon), "authorization")) {
+      const std::string_view value = TrimHeaderBlanks(line.substr(colon + 1));
+      if (value.size() > 6 && EqualsIgnoreCase(value.substr(0, 6), "basic ")) return true;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
 class CurlTransport final : public HttpTransport {
  public:
   CurlTransport() {
@@ -245,6 +262,7 @@ class CurlTransport final : public HttpTransport {
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     ex.response.status = static_cast<int>(status);
+    if (SentBasicCredentials(ex.request_head)) ReportBasicCredentialsSent(request.url);
     return std::move(ex.response);
   }
 
@@ -299,7 +317,9 @@ class CurlTransport final : public HttpTransport {
     Set(CURLOPT_USERNAME, auth ? r.user_name.c_str() : nullptr);
     Set(CURLOPT_PASSWORD, auth ? r.password.c_str() : nullptr);
     Set(CURLOPT_HTTPAUTH, auth ? CURLAUTH_ANY : CURLAUTH_NONE);
-    Set(CURLOPT_VERBOSE, ex.options.trace ? 1L : 0L);
+    // The request heads, which the trace shows and which tell the scheme the
+    // credentials went in, come through the debug callback.
+    Set(CURLOPT_VERBOSE, ex.options.trace || auth ? 1L : 0L);
     Set(CURLOPT_DEBUGFUNCTION, &OnDebug);
     Set(CURLOPT_DEBUGDATA, &ex);
   }

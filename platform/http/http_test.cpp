@@ -225,6 +225,42 @@ TEST_F(HttpTransportTest, CredentialsAnswerTheChallengeAndTheTraceMasksSecrets) 
   EXPECT_EQ(trace.find("d2ViOnMzY3JldA"), std::string::npos) << trace;
 }
 
+// The password goes as Basic only when the server offers nothing stronger;
+// over plain http the handler hears of it.
+TEST_F(HttpTransportTest, CredentialsTakeTheStrongestSchemeOfferedAndBasicOverHttpIsReported) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> challenge;
+    const char* answered;  // how the Authorization header starts
+    bool reported;
+  } cases[] = {
+      {{{"WWW-Authenticate", "Basic realm=\"hr\""}}, "Basic ", true},
+#ifndef _WIN32  // Wine's WinHTTP has no Digest and needs a domain helper for NTLM
+      {{{"WWW-Authenticate", "Basic realm=\"hr\""}, {"WWW-Authenticate", "Digest realm=\"hr\", nonce=\"n0\", qop=\"auth\""}},
+       "Digest ", false},
+      {{{"WWW-Authenticate", "NTLM"}, {"WWW-Authenticate", "Basic realm=\"hr\""}}, "NTLM ", false},
+#endif
+  };
+  int reports = 0;
+  SetClearTextPasswordHandler([&reports] { ++reports; });
+  for (const Case& c : cases) {
+    server_.Handle("Secret", [&c](const RecordedRequest& r) {
+      if (r.Header("Authorization").empty()) return TestReply{.status = 401, .headers = c.challenge};
+      return TestReply{.body = "<ok/>"};
+    });
+    server_.ClearRequests();
+    reports = 0;
+    HttpRequest request = Request("Secret");
+    request.user_name = "web";
+    request.password = "s3cret";
+    NewHttpTransport()->Send(request, options_);
+    const auto requests = server_.Requests();
+    ASSERT_GE(requests.size(), 2u) << c.answered;
+    EXPECT_TRUE(requests[1].Header("Authorization").starts_with(c.answered)) << requests[1].Header("Authorization");
+    EXPECT_EQ(reports, c.reported ? 1 : 0) << c.answered;
+  }
+  SetClearTextPasswordHandler(nullptr);
+}
+
 TEST(HttpTrace, MasksElementContentAndAuthorizationValues) {
   const std::vector<std::string> names = {"pasword"};
   const struct {

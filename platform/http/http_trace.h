@@ -22,6 +22,10 @@ std::string MaskAuthorization(std::string_view head);
 void WriteTraceEntry(const HttpTrace& trace, std::string_view title, std::string_view head,
                      std::string_view body);
 
+// Calls the handler of SetClearTextPasswordHandler, if any, when url is plain
+// http: the exchange answered a challenge with Basic credentials.
+void ReportBasicCredentialsSent(std::string_view url);
+
 // ASCII letters compared case-blind, as header names are.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 

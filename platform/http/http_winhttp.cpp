@@ -208,6 +208,7 @@ class WinHttpTransport final : public HttpTransport {
                                  nullptr))
         ex.Fail(ErrorText(GetLastError()), false);
       credentials_given = true;
+      if (scheme == WINHTTP_AUTH_SCHEME_BASIC) ReportBasicCredentialsSent(r.url);
       ReadBody(ex, request.Get());  // the challenge's own body, so the connection stays usable
     }
     ReadBody(ex, request.Get());
