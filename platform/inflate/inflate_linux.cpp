@@ -47,9 +47,9 @@ std::string Inflate(std::string_view stream, int64_t limit, std::string_view wha
     out.resize(room);
     const libdeflate_result rc = InflateWhole(stream, out);
     if (rc == LIBDEFLATE_SUCCESS) return out;
-    // The stream inflated validly to all of the room and wants more: zlib's
-    // inflate would reach the same place and stop there.
-    if (rc == LIBDEFLATE_INSUFFICIENT_SPACE && static_cast<int64_t>(room) == limit) probe.FailOverLimit();
+    // Anything else, a full room at the cap included, goes to zlib's inflate:
+    // libdeflate is laxer about some malformed Huffman tables and may fill the
+    // room where zlib's inflate stops on a corrupt block first.
   }
   probe.Run();
   return probe.Take();
