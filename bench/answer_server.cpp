@@ -35,6 +35,10 @@ const std::map<std::string, std::string>& FixedAnswers() {
 
 AnswerServer::AnswerServer() : server_(std::make_unique<httplib::Server>()) {
   server_->set_keep_alive_max_count(1000);
+  // An answer's head and its last short segment go out at once: held back
+  // until the head is acknowledged, they met the receiver's delayed
+  // acknowledgement now and then, and a 1 MB fetch took 40 ms instead of one.
+  server_->set_tcp_nodelay(true);
   server_->Post(kServicePath, [this](const httplib::Request& req, httplib::Response& res) {
     const std::string op = OperationOf(req);
     if (op == "D_ExecuteQueryWithNoFielInfo") {
