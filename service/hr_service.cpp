@@ -72,14 +72,14 @@ HrService::HttpAnswer HrService::HandleSoap(std::string_view body, std::string_v
       throw SoapFault(FaultCode::kClient,
                       "the operation \"" + call.operation + "\" is not provided by this service");
     }
-    return {200, SoapResponse(op->name, Dispatch(*op, call, remote))};
+    return {200, SoapResponse(op->name, Dispatch(*op, call, remote)), std::string(op->name)};
   } catch (const SoapFault& e) {
-    return {500, SoapFaultMessage(e.code(), e.what())};
+    return {500, SoapFaultMessage(e.code(), e.what()), "-"};
   } catch (const MalformedRequest& e) {
-    return {500, SoapFaultMessage(FaultCode::kClient, e.what())};
+    return {500, SoapFaultMessage(FaultCode::kClient, e.what()), "-"};
   } catch (const std::exception& e) {
     std::fprintf(stderr, "hrservice: %s failed: %s\n", operation.c_str(), e.what());
-    return {500, SoapFaultMessage(FaultCode::kServer, operation + " failed: " + e.what())};
+    return {500, SoapFaultMessage(FaultCode::kServer, operation + " failed: " + e.what()), "-"};
   }
 }
 

@@ -36,6 +36,7 @@ class HrService {
   struct HttpAnswer {
     int status = 200;
     std::string body;  // a SOAP envelope, UTF-8
+    std::string operation = "-";  // the call's operation, once read
   };
   // Never raises: whatever goes wrong is a SOAP fault (Client for a request
   // that cannot be read, Server for a failure of the service).

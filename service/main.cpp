@@ -1,7 +1,7 @@
 // hrservice: the stand-in HR web service.
 //
 //   hrservice --db FILE [--listen HOST:PORT] [--answers plain|base64|cipher]
-//             [--threads] [--title TEXT] [--demo] [--version]
+//             [--threads] [--title TEXT] [--demo] [--log FILE|-] [--version]
 //
 // Exit status 0 after SIGINT or SIGTERM, 1 on a failure ("error: MESSAGE" on
 // stderr), 2 on a usage error.
@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <string_view>
 #include <pthread.h>
+#include <memory>
 #include <thread>
 
 #include "cipher/crack.h"
 #include "service/demo_data.h"
 #include "service/http_server.h"
+#include "service/request_log.h"
 #include "hr_version.h"
 
 namespace {
@@ -22,11 +24,12 @@ int Serve(const hr::ServiceOptions& options) {
   if (options.answers == hr::AnswerMode::kCipher) {
     hr::CrackEncryptStr("probe");  // no keys: fail now, not at the first answer
   }
-  hr::Store store(options.db_path, options.demo,
-                  options.store);
+  std::unique_ptr<hr::RequestLog> log;
+  if (options.log_path) log = std::make_unique<hr::RequestLog>(*options.log_path);
+  hr::Store store(options.db_path, options.demo, options.store);
   if (options.demo) hr::WriteDemoData(store);
   hr::HrService service(options, store);
-  hr::ServiceServer server(service, options);
+  hr::ServiceServer server(service, options, log.get());
   server.Bind();
 
   // Signals are taken by this thread only; the server's threads never see them.
@@ -36,20 +39,27 @@ int Serve(const hr::ServiceOptions& options) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  bool served = true;
-  std::thread serving([&] { served = server.Run(); });
+  std::thread serving([&] { server.Run(); });
   std::printf("listening on %s\n", server.Address().c_str());
   std::fflush(stdout);
+  if (log) log->Note("listening on " + server.Address());
 
   int signal = 0;
   sigwait(&stop_signals, &signal);
+  const std::string how = signal == SIGINT ? "SIGINT" : "SIGTERM";
   service.CancelStatements();
-  server.Stop();
-  serving.join();
-  if (!served) {
-    std::fprintf(stderr, "error: the server stopped serving\n");
-    return 1;
+  const bool clean = server.Stop();
+  const std::string stopped = "stopped on " + how + (clean ? "" : " with requests still running");
+  std::printf("%s\n", stopped.c_str());
+  std::fflush(stdout);
+  if (log) log->Note(stopped);
+  if (!clean) {
+    // A handler that does not end must not hold the process past its promised
+    // stop; the store is only read by clients, so nothing is lost.
+    serving.detach();
+    std::quick_exit(0);
   }
+  serving.join();
   return 0;
 }
 

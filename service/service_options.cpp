@@ -6,7 +6,7 @@ namespace hr {
 
 const char* const kServiceUsage =
     "usage: hrservice --db FILE [--listen HOST:PORT] [--answers plain|base64|cipher]\n"
-    "                 [--threads] [--title TEXT] [--demo] [--version]\n"
+    "                 [--threads] [--title TEXT] [--demo] [--log FILE|-] [--version]\n"
     "\n"
     "  --db FILE         the SQLite store (created with --demo)\n"
     "  --listen H:P      where to listen (default 127.0.0.1:8080; port 0 picks a free one)\n"
@@ -15,6 +15,8 @@ const char* const kServiceUsage =
     "  --threads         run queries tagged for threads in the background, answering tickets\n"
     "  --title TEXT      the product title answered to SOFTTITLE\n"
     "  --demo            create or refresh a demo database in FILE first (user demo/demo)\n"
+    "  --log FILE|-      one line per request (time, address, operation, status, duration,\n"
+    "                    bytes; never a password or a statement) to FILE or standard output\n"
     "  --help            show this text\n"
     "  --version         print the version\n";
 
@@ -73,6 +75,9 @@ ServiceOptions ParseServiceOptions(const std::vector<std::string>& args) {
       options.title = value();
     } else if (arg == "--demo") {
       options.demo = true;
+    } else if (arg == "--log") {
+      options.log_path = value();
+      if (options.log_path->empty()) throw UsageError(std::string_view("--log wants a file or -"));
     } else {
       throw UsageError("unknown option \"" + arg + "\"");
     }

@@ -35,11 +35,16 @@ struct ServiceOptions {
   bool threads = false;         // answer "2011XE5" requests with thread tickets
   std::optional<std::string> title;  // UTF-8; wins over the store's SOFTTITLE option
   bool demo = false;
+  std::optional<std::string> log_path;  // "-": standard output
 
   // Bounds that keep one client from holding the service.
   size_t max_request_bytes = 16u << 20;
   StoreLimits store;
-  std::chrono::seconds io_timeout{30};
+  std::chrono::milliseconds request_timeout{10000};  // a whole request, head and body
+  std::chrono::milliseconds idle_timeout{5000};     // a connection between requests
+  std::chrono::seconds io_timeout{30};  // writing an answer without progress
+  size_t max_connections = 4096;
+  size_t max_connections_per_address = 256;
   size_t http_threads = 0;       // 0: a pool sized from the machine
   size_t query_threads = 4;      // background runners of threaded queries
   size_t max_waiting_queries = 64;  // threaded queries queued or unpolled, in all
@@ -62,7 +67,7 @@ class UsageError : public Exception {
 };
 
 // hrservice --db FILE [--listen HOST:PORT] [--answers plain|base64|cipher]
-//           [--threads] [--title TEXT] [--demo]
+//           [--threads] [--title TEXT] [--demo] [--log FILE|-]
 ServiceOptions ParseServiceOptions(const std::vector<std::string>& args);
 
 extern const char* const kServiceUsage;

@@ -317,17 +317,34 @@ TEST_F(ServiceTest, MalformedRequestsAreClientFaultsAndHarmNothing) {
   EXPECT_EQ(Result("GetColor", {{"Code", "0"}}), "clRed") << "the service still answers";
 }
 
+// Small bounds, and clients that do what no HTTP client would. Every wait is
+// bounded; the service listens on 127.0.0.1 and the clients come from other
+// loopback addresses where the per-address bound matters.
 class SmallLimitsTest : public ServiceTest {
  protected:
   static ServiceOptions Options() {
     ServiceOptions options;
     options.max_request_bytes = 64 * 1024;
     options.io_timeout = std::chrono::seconds(2);
-    options.http_threads = 4;
+    options.request_timeout = std::chrono::milliseconds(800);
+    options.idle_timeout = std::chrono::milliseconds(800);
+    options.max_connections_per_address = 8;
+    options.http_threads = 2;
     return options;
   }
   SmallLimitsTest() : ServiceTest(Options()) {}
+
+  static std::string Head(const std::string& extra) {
+    return std::string("POST ") + kServicePath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra;
+  }
+  // The status of the one answer the service sends before it closes.
+  static int StatusOf(RawConnection& c) {
+    const std::string answer = c.ReadUntilClosed(std::chrono::seconds(5));
+    EXPECT_TRUE(c.closed()) << "the service keeps the connection";
+    return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : 0;
+  }
 };
+
 
 TEST_F(SmallLimitsTest, HugeBodyIsRefusedWithAFault) {
   const SoapAnswer answer =
@@ -362,6 +379,73 @@ TEST_F(SmallLimitsTest, StalledAndBrokenClientsDoNotStopOthers) {
   close(closed);
   EXPECT_EQ(Result("GetColor", {{"Code", "1"}}), "$00FF8000");
   for (int fd : stalled) close(fd);
+}
+
+
+TEST_F(SmallLimitsTest, SlowHeadsAndBodiesHoldNoWorkerAndEndAtTheRequestDeadline) {
+  // More slow connections than workers, each stopped in another place.
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  const std::string parts[] = {"", "POST /HRWeb", Head("Content-Length: 500\r\n"), Head("Content-Length: 500\r\n\r\n<so"),
+                               Head("Transfer-Encoding: chunked\r\n\r\n10\r\n0123")};
+  for (int i = 0; i < 3; ++i) {
+    for (const std::string& part : parts) {
+      slow.push_back(std::make_unique<RawConnection>(service_.port(), "127.0.0.2"));
+      slow.back()->Send(part);
+    }
+  }
+  EXPECT_EQ(Result("GetColor", {{"Code", "1"}}), "$00FF8000") << "answered while they wait";
+  // A client sending a byte at a time, each soon after the last, still has one
+  // deadline for the whole request.
+  RawConnection trickle(service_.port(), "127.0.0.3");
+  const std::string head = Head("Content-Length: 100000\r\n\r\n");
+  bool cut = false;
+  for (int i = 0; i < 40 && !cut; ++i) {
+    cut = !trickle.Send(i < static_cast<int>(head.size()) ? head.substr(i, 1) : "x");
+    if (!cut) cut = (trickle.ReadUntilClosed(std::chrono::milliseconds(100)), trickle.closed());
+  }
+  EXPECT_TRUE(cut) << "the trickle was served past its deadline";
+  for (auto& c : slow) {
+    c->ReadUntilClosed(std::chrono::seconds(3));
+    EXPECT_TRUE(c->closed());
+  }
+}
+
+TEST_F(SmallLimitsTest, OversizedRequestsAreRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  };
+  std::string chunked = Head("Transfer-Encoding: chunked\r\n\r\n");
+  for (int i = 0; i < 5; ++i) chunked += "4000\r\n" + std::string(0x4000, 'x') + "\r\n";
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "X-Line-" + std::to_string(i) + ": v\r\n";
+  const Case cases[] = {
+      {"chunked body past the limit", chunked + "0\r\n\r\n", 413},
+      {"announced body past the limit", Head("Content-Length: 1000000000\r\n\r\n"), 413},
+      {"too many header lines", Head(lines + "Content-Length: 0\r\n\r\n"), 431},
+      {"too long a head", Head("X-Long: " + std::string(20000, 'a') + "\r\n\r\n"), 431},
+      {"not HTTP", "\x16\x03\x01 hello\r\n\r\n", 400},
+  };
+  for (const Case& c : cases) {
+    RawConnection connection(service_.port(), "127.0.0.2");
+    connection.Send(c.request);
+    EXPECT_EQ(StatusOf(connection), c.status) << c.what;
+  }
+  EXPECT_EQ(Result("GetApplicationId"), "HRDEMO-0001");
+}
+
+TEST_F(SmallLimitsTest, ConnectionsFromOneAddressAreBounded) {
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 8; ++i) held.push_back(std::make_unique<RawConnection>(service_.port(), "127.0.0.4"));
+  // The accepted ones are counted once the service has seen them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  RawConnection ninth(service_.port(), "127.0.0.4");
+  EXPECT_EQ(StatusOf(ninth), 503);
+  EXPECT_EQ(Result("GetApplicationId"), "HRDEMO-0001") << "another address is served";
+  held.pop_back();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(PostFrom(service_.port(), "127.0.0.4", SoapRequest("GetApplicationId", {})).result, "HRDEMO-0001");
 }
 
 class ThreadedServiceTest : public ServiceTest {
