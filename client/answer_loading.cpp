@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -23,12 +24,18 @@ bool IsSessionLost(TClientDataSet& dataset) {
 }  // namespace
 
 int64_t MaxInflatedAnswer() {
-  constexpr int64_t kDefault = int64_t{1} << 30;
+  // What the process can surely hold beside everything else: a 32-bit
+  // process has 2 GiB of address space, and the inflated answer, its packet
+  // and the dataset each need room of about that size.
+  constexpr int64_t kDefault = sizeof(void*) == 4 ? int64_t{256} << 20 : int64_t{1} << 30;
   const char* setting = std::getenv("HR_INFLATE_LIMIT");
   if (!setting || !*setting) return kDefault;
   char* end = nullptr;
-  long long value = std::strtoll(setting, &end, 10);
-  return (end && *end == '\0' && value > 0) ? value : kDefault;
+  errno = 0;
+  const long long value = std::strtoll(setting, &end, 10);
+  if (errno != 0 || !end || *end != '\0' || value <= 0)
+    throw Exception("HR_INFLATE_LIMIT is not a positive number of bytes: \"" + std::string(setting) + "\"");
+  return value;
 }
 
 void InflateAnswer(THRWebServiceClient&, std::string& stream) {

@@ -47,7 +47,8 @@ void WaitThreadAnswer(THRWebServiceClient& client, const String& envelope, Strin
 void InflateAnswer(THRWebServiceClient& client, std::string& stream);
 
 // The most bytes a compressed answer may inflate to: HR_INFLATE_LIMIT (bytes)
-// when set, else 1 GiB.
+// when set, else 256 MiB in a 32-bit process (the Windows build) and 1 GiB
+// in a 64-bit one. Raises when HR_INFLATE_LIMIT is not a positive number.
 int64_t MaxInflatedAnswer();
 
 // Opens the server session for user_name, remembers the credentials, stores the

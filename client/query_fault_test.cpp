@@ -114,5 +114,25 @@ TEST_F(QueryFaultTest, BrokenPacketsAreShownAsError010) {
   unsetenv("HR_INFLATE_LIMIT");
 }
 
+// Without HR_INFLATE_LIMIT a 32-bit process (the Windows build) stops at
+// 256 MiB, room it can always find: a bomb that would inflate beyond it fails
+// the query with the cap's message and the client works on. (The 1 GiB of a
+// 64-bit process is too much memory for a test.)
+TEST_F(QueryFaultTest, ABombStopsAtTheDefaultCapOfA32BitProcess) {
+  if (sizeof(void*) != 4) GTEST_SKIP() << "the default cap of a 64-bit process is 1 GiB";
+  unsetenv("HR_INFLATE_LIMIT");
+  ASSERT_EQ(MaxInflatedAnswer(), int64_t{256} << 20);
+  client_->ZipAnswers = true;
+  server_->Answer(kQuery, Base64Encode(CompressedZeros(size_t{272} << 20)));
+  OpenSQL(*client_, u"select 1", dataset_);
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_NE(ToUtf8(host_.messages[0].text).find("inflates to more than 268435456 bytes"), std::string::npos)
+      << ToUtf8(host_.messages[0].text);
+  EXPECT_FALSE(dataset_.Active());
+  client_->ZipAnswers = false;
+  host_.messages.clear();
+  ExpectRecovered();
+}
+
 }  // namespace
 }  // namespace hr::testing

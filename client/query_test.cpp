@@ -315,6 +315,8 @@ TEST_F(QueryTest, InflateRefusesBrokenAndOversizedStreams) {
       {"corrupt", std::string("\x78\x9c\xff\xff\xff\xff", 6), nullptr, "corrupt"},
       {"empty", "", nullptr, "truncated"},
       {"over the cap", packed, "50000", "more than 50000 bytes"},
+      {"a cap that is no number", packed, "64k", "HR_INFLATE_LIMIT is not a positive number of bytes: \"64k\""},
+      {"a cap of nothing", packed, "0", "HR_INFLATE_LIMIT is not a positive number"},
   };
   for (const auto& c : cases) {
     if (c.limit) setenv("HR_INFLATE_LIMIT", c.limit, 1);

@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "client/connection.h"
@@ -18,6 +20,30 @@ std::string Compress(std::string_view bytes) {
   std::string out(size, '\0');
   compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 9);
   out.resize(size);
+  return out;
+}
+
+std::string CompressedZeros(size_t count) {
+  z_stream z{};
+  if (deflateInit(&z, 9) != Z_OK) throw std::runtime_error("deflateInit failed");
+  const std::string zeros(size_t{1} << 20, '\0');
+  std::string out;
+  char piece[1 << 16];
+  int flush = Z_NO_FLUSH;
+  while (flush != Z_FINISH) {
+    const size_t n = std::min(count, zeros.size());
+    count -= n;
+    flush = count ? Z_NO_FLUSH : Z_FINISH;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(n);
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(piece);
+      z.avail_out = sizeof(piece);
+      deflate(&z, flush);
+      out.append(piece, sizeof(piece) - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
   return out;
 }
 

@@ -42,6 +42,9 @@ class FakeHost : public HostServices {
 
 // bytes as a zlib stream.
 std::string Compress(std::string_view bytes);
+// count zero bytes as a zlib stream, compressed piece by piece, so that the
+// zeros are never held whole (a bomb bigger than the test could hold).
+std::string CompressedZeros(size_t count);
 
 // A data packet of one string field per name, with the rows given.
 std::string Packet(const std::vector<std::string>& fields, const std::vector<std::vector<std::string>>& rows);
