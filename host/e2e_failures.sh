@@ -7,6 +7,8 @@
 # usage: e2e_failures.sh HRSERVICE FAKE_SERVICE HRREPORT
 # HRREPORT_CMD runs another host instead of HRREPORT (split on blanks, say
 # "wine build-win/host/hrreport.exe"); the services stay these programs.
+# E2E_OUTPUT_DIR keeps each row's stdout there as ROW.out (rows counted from
+# 1), for comparing two hosts byte for byte.
 set -uo pipefail
 SERVICE_BIN="$1"
 FAKE_BIN="$2"
@@ -37,13 +39,14 @@ ready() {
   printf -v "$name" '%s' "$url"
 }
 
-services=(URL CIPHER_URL STALL_URL AUTH_URL FAULT_URL HOSTILE_URL)
+services=(URL CIPHER_URL STALL_URL AUTH_URL FAULT_URL HOSTILE_URL HTTP500_URL)
 start URL "$SERVICE_BIN" --db "$WORK/hr.db" --demo --listen 127.0.0.1:0
 start CIPHER_URL "$SERVICE_BIN" --db "$WORK/hr2.db" --demo --listen 127.0.0.1:0 --answers cipher
 start STALL_URL "$FAKE_BIN" stall
 start AUTH_URL "$FAKE_BIN" unauthorized
 start FAULT_URL "$FAKE_BIN" fault
 start HOSTILE_URL "$FAKE_BIN" hostile
+start HTTP500_URL "$FAKE_BIN" http500
 for s in "${services[@]}"; do ready "$s"; done
 HOSTPORT="${URL#http://}"
 HOSTPORT="${HOSTPORT%%/*}"
@@ -51,6 +54,7 @@ PORT="${HOSTPORT##*:}"
 SERVICE_PATH="/${URL#http://*/}"
 LOGIN=(--user demo --password demo)
 failures=0
+rows=0
 
 # row NAME STATUS PATTERN ARGS...: runs the host with ARGS; its status must be
 # STATUS and its last "error:" or usage line must match the extended regular
@@ -62,7 +66,10 @@ row() {
   shift 3
   local tmp="$WORK/tmp.$RANDOM"
   mkdir -p "$tmp"
-  TMPDIR="$tmp" "${HOST[@]}" "$@" <"${IN:-/dev/null}" >"${OUT:-/dev/null}" 2>"$WORK/stderr"
+  rows=$((rows + 1))
+  local out="${OUT:-/dev/null}"
+  [ -z "${OUT:-}" ] && [ -n "${E2E_OUTPUT_DIR:-}" ] && out="$E2E_OUTPUT_DIR/$rows.out"
+  TMPDIR="$tmp" "${HOST[@]}" "$@" <"${IN:-/dev/null}" >"$out" 2>"$WORK/stderr"
   local got=$?
   local line
   line="$(grep -E '^(error|hrreport): ' "$WORK/stderr" | tail -n 1 | tr -d '\r')"
@@ -90,6 +97,10 @@ row "refused write" 1 'refused the statement: not authorized$' query --url "$URL
 row "empty statement" 1 'refused the statement: the statement is empty$' query --url "$URL" "${LOGIN[@]}" "  "
 row "two statements" 1 'refused the statement: only one statement' query --url "$URL" "${LOGIN[@]}" "select 1; select 2"
 row "SOAP fault" 1 'the service answered with a fault: the query failed$' query --url "$FAULT_URL" "${LOGIN[@]}" "select 1"
+# A failure in the host's own service object while the module calls it.
+row "SOAP fault during a load" 1 'the service answered with a fault: the query failed$' \
+  load --url "$FAULT_URL" "${LOGIN[@]}" --report 7
+row "HTTP 500 during a load" 1 'HTTP 500' load --url "$HTTP500_URL" "${LOGIN[@]}" --report 7
 # Reports that do not exist.
 row "report 99999" 1 '^error: report 99999 does not exist$' load --url "$URL" "${LOGIN[@]}" --report 99999
 row "report 0" 1 '^error: report 0 does not exist$' load --url "$URL" "${LOGIN[@]}" --report 0
@@ -112,6 +123,8 @@ row "no --user" 1 '^error: not logged in: give --user$' query --url "$URL" "sele
 row "no --user, zip answers" 1 '^error: not logged in: give --user$' query --url "$URL" --zip-answers "select 1"
 row "load without --user" 1 'not logged in: give --user$' load --url "$URL" --report 7
 row "wrong password" 1 '^error: login failed for user "demo"' query --url "$URL" --user demo --password nope "select 1"
+row "user and password not ASCII" 1 '^error: login failed for user "张伟"' \
+  query --url "$URL" --user 张伟 --password "pässwörd" "select 1"
 row "--cipher-answers, base64 service" 1 'leave out --cipher-answers' query --url "$URL" "${LOGIN[@]}" --cipher-answers "select 1"
 row "cipher service, no flag" 1 'give --cipher-answers' query --url "$CIPHER_URL" "${LOGIN[@]}" "select 1"
 HR_CIPHER_KEYS="1,2,3" row "other cipher keys" 1 'HR_CIPHER_KEYS does not decipher' \
@@ -138,6 +151,13 @@ select 1"
 echo "select 1" >"$WORK/q.sql"
 IN="$WORK/q.sql" row "SQL from stdin" 0 '' query --url "$URL" "${LOGIN[@]}" -
 row "SQL from a file" 0 '' query --url "$URL" "${LOGIN[@]}" --sql-file "$WORK/q.sql"
+# Text beyond ASCII on the command line and in every output format.
+chinese="select A0188, A0101, '张伟 ü' as N from A01Short where A0188 in (1001, 1002)"
+row "non-ASCII SQL, table" 0 '' query --url "$URL" "${LOGIN[@]}" "$chinese"
+row "non-ASCII SQL, --json" 0 '' query --url "$URL" "${LOGIN[@]}" --json "$chinese"
+row "non-ASCII SQL, --csv" 0 '' query --url "$URL" "${LOGIN[@]}" --csv "$chinese"
+row "Chinese report name, table" 0 '' load --url "$URL" "${LOGIN[@]}" --report 1 --cell 1,1 --note 1,1
+row "Chinese report name, --json" 0 '' load --url "$URL" "${LOGIN[@]}" --report 1 --cell 1,1 --note 1,1 --json
 
 # A password in the URL appears nowhere: trace, --verbose, error lines.
 "${HOST[@]}" query --url "http://admin:secret@$HOSTPORT$SERVICE_PATH" "${LOGIN[@]}" --verbose --trace "$WORK/trace" \

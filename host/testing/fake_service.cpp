@@ -7,6 +7,8 @@
 //                                 query with a SOAP fault
 //   hr_fake_service hostile       the same, with terminal escapes, CR LF and
 //                                 a URL with a password in the fault string
+//   hr_fake_service http500       the same, every query answered with a bare
+//                                 HTTP 500 (no SOAP fault), as a proxy might
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -23,18 +25,22 @@ int main(int argc, char** argv) {
   } else if (mode == "unauthorized") {
     server.Reply("GetApplicationId", {.status = 401, .body = "no", .content_type = "text/plain",
                                       .headers = {{"WWW-Authenticate", "Basic realm=\"hr\""}}});
-  } else if (mode == "fault" || mode == "hostile") {
+  } else if (mode == "fault" || mode == "hostile" || mode == "http500") {
     server.Answer("GetApplicationId", "app");
     server.Answer("GetColor", "clRed");
     server.Answer("GetIsOracle", "false");
     server.Answer("Login", "1001");
     server.Answer("DecryptStr", "0");
     server.Answer("ExecuteScalar", "");
-    server.Fault("D_ExecuteQueryWithNoFielInfo",
-                 mode == "fault" ? "the query failed"
-                                 : "bad\x1b]0;owned\x07\x1b[2J\r\nforged line, see http://admin:hunter2@10.0.0.1/");
+    if (mode == "http500")
+      server.Reply("D_ExecuteQueryWithNoFielInfo",
+                   {.status = 500, .body = "Internal Server Error", .content_type = "text/plain"});
+    else
+      server.Fault("D_ExecuteQueryWithNoFielInfo",
+                   mode == "fault" ? "the query failed"
+                                   : "bad\x1b]0;owned\x07\x1b[2J\r\nforged line, see http://admin:hunter2@10.0.0.1/");
   } else {
-    std::fprintf(stderr, "usage: hr_fake_service stall|unauthorized|fault|hostile\n");
+    std::fprintf(stderr, "usage: hr_fake_service stall|unauthorized|fault|hostile|http500\n");
     return 2;
   }
   std::printf("listening on %s\n", server.Url().c_str());
