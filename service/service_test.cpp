@@ -258,6 +258,8 @@ TEST_F(ServiceTest, OnlyListedFunctionsMayBeCalled) {
       {"select strftime('%Y', '2024-05-06')", "2024"},
       {"select row_number() over (order by A0188) from A01Short", "1"},
       {"select coalesce(NULL, iif(1, 'x', 'y'))", "x"},
+      {"select instr('张伟abc', 'abc') || instr(x'010203', x'03') || instr('abc', '') || instr('abc', 'x')", "3310"},
+      {"select replace('a-b--c', '-', '+=') || replace('abc', '', 'x') || ifnull(replace('a', 'a', NULL), '?')", "a+=b+=+=cabc?"},
       {"select fts3_tokenizer('simple')", "SYS: not authorized to use function: fts3_tokenizer"},
       {"select fts3_tokenizer('mine', x'0000000000000000')", "SYS: not authorized to use function: fts3_tokenizer"},
       {"select load_extension('libc.so.6')", "SYS: not authorized to use function: load_extension"},
@@ -586,6 +588,12 @@ TEST_F(GuardedServiceTest, ValuesPatternsAndAnswersStayWithinTheirBounds) {
       {"select printf('%.*c', 400000, '<')", "2011XE4", too_large},
   };
   for (const Case& c : cases) EXPECT_EQ(Query(session, c.sql, c.tag), c.expected) << c.sql.substr(0, 60);
+  // Compared at every position, as SQLite's own instr and replace do, each
+  // would run for many minutes.
+  const std::string long_text = "printf('%.*c', 1000000, 'a')", needle = "printf('%.*c', 500000, 'a') || 'b'";
+  EXPECT_EQ(ScalarFrom("127.0.0.1", session, "select instr(" + long_text + ", " + needle + ")"), "0");
+  EXPECT_EQ(ScalarFrom("127.0.0.1", session, "select length(replace(" + long_text + ", " + needle + ", ''))"),
+            "1000000");
   EXPECT_EQ(ReadPacket(Query(session, "select printf('%.*c', 100000, '<') as V", "2011XE4")).rows.at(0).at("V").size(),
             100000u);
 }

@@ -55,13 +55,16 @@ bool LoginThrottle::MayTry(std::string_view user, std::string_view remote) {
   return true;
 }
 
+std::chrono::milliseconds LoginThrottle::WaitAfter(int failures, int free_failures) const {
+  if (failures <= free_failures) return std::chrono::milliseconds(0);
+  const int doublings = std::min(failures - free_failures - 1, 30);
+  return std::min<std::chrono::milliseconds>(first_wait_ * (int64_t{1} << doublings), max_wait_);
+}
+
 void LoginThrottle::Count(const std::string& key, int free_failures, Clock::time_point now) {
   Record& record = records_[key];
   ++record.failures;
-  if (record.failures <= free_failures) return;
-  const int doublings = std::min(record.failures - free_failures - 1, 30);
-  const auto wait = std::min<std::chrono::milliseconds>(first_wait_ * (int64_t{1} << doublings), max_wait_);
-  record.not_before = now + wait;
+  if (record.failures > free_failures) record.not_before = now + WaitAfter(record.failures, free_failures);
 }
 
 void LoginThrottle::Failed(std::string_view user, std::string_view remote) {

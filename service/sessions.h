@@ -53,6 +53,10 @@ class LoginThrottle {
   LoginThrottle(std::chrono::milliseconds first_wait, std::chrono::milliseconds max_wait)
       : first_wait_(first_wait), max_wait_(max_wait) {}
 
+  // The wait after failures in a row of a name or address allowed
+  // free_failures of them: none up to those, then first_wait doubling.
+  std::chrono::milliseconds WaitAfter(int failures, int free_failures) const;
+
   // False while the user or the address has to wait.
   bool MayTry(std::string_view user, std::string_view remote);
   void Failed(std::string_view user, std::string_view remote);

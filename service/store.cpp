@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -69,6 +70,57 @@ int AuthorizeClient(void*, int action, const char* table, const char* function, 
     default:
       return SQLITE_DENY;
   }
+}
+
+// instr and replace in place of SQLite's own, which compare the text looked
+// for at every position: over the longest values one call would run for
+// hours, past every check of the statement's time. These search with the C
+// library's memmem (the two-way algorithm), in time linear in the lengths.
+size_t FindFrom(std::string_view text, size_t from, std::string_view needle) {
+  const void* found = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+  return found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+}
+
+std::string_view ValueBytes(sqlite3_value* value, bool as_blob) {
+  const void* data = as_blob ? sqlite3_value_blob(value) : sqlite3_value_text(value);
+  const auto size = static_cast<size_t>(sqlite3_value_bytes(value));
+  return {data ? static_cast<const char*>(data) : "", size};
+}
+
+void Instr(sqlite3_context* context, int, sqlite3_value** args) {
+  if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL) return;
+  const bool blobs = sqlite3_value_type(args[0]) == SQLITE_BLOB && sqlite3_value_type(args[1]) == SQLITE_BLOB;
+  const std::string_view needle = ValueBytes(args[1], blobs);
+  const std::string_view haystack = ValueBytes(args[0], blobs);
+  if (needle.empty()) return sqlite3_result_int64(context, 1);
+  const size_t at = FindFrom(haystack, 0, needle);
+  if (at == std::string_view::npos) return sqlite3_result_int64(context, 0);
+  if (blobs) return sqlite3_result_int64(context, static_cast<sqlite3_int64>(at) + 1);
+  // The position in characters: the bytes before it that begin one.
+  const auto begins = std::count_if(haystack.begin(), haystack.begin() + static_cast<std::ptrdiff_t>(at),
+                                    [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  sqlite3_result_int64(context, static_cast<sqlite3_int64>(begins) + 1);
+}
+
+void Replace(sqlite3_context* context, int, sqlite3_value** args) {
+  for (int i = 0; i < 3; ++i) {
+    if (sqlite3_value_type(args[i]) == SQLITE_NULL) return;
+  }
+  const std::string_view pattern = ValueBytes(args[1], false);
+  const std::string_view text = ValueBytes(args[0], false);
+  if (pattern.empty()) return sqlite3_result_value(context, args[0]);
+  const std::string_view with = ValueBytes(args[2], false);
+  const auto limit = static_cast<size_t>(sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1));
+  std::string out;
+  size_t from = 0;
+  for (size_t at; (at = FindFrom(text, from, pattern)) != std::string_view::npos; from = at + pattern.size()) {
+    out.append(text.substr(from, at - from));
+    out.append(with);
+    if (out.size() > limit) return sqlite3_result_error_toobig(context);
+  }
+  out.append(text.substr(from));
+  if (out.size() > limit) return sqlite3_result_error_toobig(context);
+  sqlite3_result_text64(context, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 struct StmtCloser {
@@ -211,6 +263,9 @@ std::unique_ptr<Store::Reader> Store::OpenReader(bool for_clients) {
     sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, limits_.max_like_pattern_bytes);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_set_authorizer(db, &AuthorizeClient, nullptr);
+    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_function_v2(db, "instr", 2, kFlags, nullptr, &Instr, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "replace", 3, kFlags, nullptr, &Replace, nullptr, nullptr, nullptr);
   }
   {
     std::lock_guard lock(open_mutex_);

@@ -1,5 +1,7 @@
 #include "platform/httpserver/http_server.h"
 
+#include "platform/httpserver/request_reader.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -13,8 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -25,7 +25,6 @@
 
 namespace hr {
 
-namespace http = boost::beast::http;
 using Clock = std::chrono::steady_clock;
 
 const std::string* ServedRequest::Header(std::string_view name) const {
@@ -82,9 +81,8 @@ struct Connection {
   std::string remote;
   std::atomic<Phase> phase{Phase::kIdle};  // written by its owner, read by Stop
   std::atomic<int64_t> deadline{kNever};
-  std::string in;  // read, not yet taken by the parser
-  std::optional<http::request_parser<http::string_body>> parser;
-  bool continue_sent = false;
+  std::string in;  // read, not yet taken by the reader
+  std::optional<RequestReader> reader;
   std::string out_head, out_body;
   size_t out_done = 0;  // of head and body together
   bool close_after = false;
@@ -184,11 +182,7 @@ struct EventHttpServer::Impl {
   }
 
   void NewRequest(Connection& c) {
-    c.parser.emplace();
-    c.parser->header_limit(static_cast<std::uint32_t>(limits.max_head_bytes));
-    c.parser->body_limit(limits.max_body_bytes);
-    c.parser->eager(true);
-    c.continue_sent = false;
+    if (!c.reader) c.reader.emplace(limits);
     c.phase = Phase::kIdle;
   }
 
@@ -250,60 +244,40 @@ struct EventHttpServer::Impl {
   }
 
   void Handle(Connection& c) {
-    http::request<http::string_body> message = c.parser->release();
-    ServedRequest request;
-    request.method = std::string(message.method_string());
-    request.target = std::string(message.target());
-    request.remote = c.remote;
-    for (const auto& field : message) {
-      request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    }
-    if (request.headers.size() > limits.max_head_lines) return Refuse(c, 431);
-    request.body = std::move(message.body());
-    const bool keep_alive = message.keep_alive();
-    const unsigned version = message.version();
-    message = {};
+    RequestReader::Whole whole = c.reader->Take(c.remote);
     ServedResponse response;
     c.phase = Phase::kHandling;
     c.deadline = kNever;
     ++handling;
     try {
-      handler(request, response);
+      handler(whole.request, response);
     } catch (const std::exception&) {
       response = ServedResponse{500, "text/plain; charset=utf-8", {}};
     }
     --handling;
-    Respond(c, std::move(response), keep_alive, version);
+    whole.request = {};
+    Respond(c, std::move(response), whole.keep_alive, whole.http10 ? 10 : 11);
   }
 
-  // Feeds what was read to the parser; answers a refusal or runs the handler
+  // Feeds what was read to the reader; answers a refusal or runs the handler
   // when a request is whole.
   void Parse(Connection& c) {
-    while (c.phase == Phase::kIdle || c.phase == Phase::kReading) {
-      if (c.in.empty()) return;
-      if (c.phase == Phase::kIdle) {
-        c.phase = Phase::kReading;
-        c.deadline = After(limits.request_time);
-      }
-      boost::system::error_code error;
-      const size_t used = c.parser->put(boost::asio::buffer(c.in.data(), c.in.size()), error);
-      c.in.erase(0, used);
-      if (error == http::error::need_more) {
-        if (c.parser->is_header_done() && !c.continue_sent) {
-          c.continue_sent = true;
-          const auto expect = c.parser->get().find(http::field::expect);
-          if (expect != c.parser->get().end() && strcasecmp(std::string(expect->value()).c_str(), "100-continue") == 0) {
-            static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
-            send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-          }
+    if (c.phase != Phase::kIdle && c.phase != Phase::kReading) return;
+    if (c.in.empty()) return;
+    if (c.phase == Phase::kIdle) {
+      c.phase = Phase::kReading;
+      c.deadline = After(limits.request_time);
+    }
+    switch (c.reader->Feed(c.in)) {
+      case RequestReader::State::kWhole:
+        return Handle(c);
+      case RequestReader::State::kRefused:
+        return Refuse(c, c.reader->refusal());
+      default:
+        if (c.reader->TakeContinue()) {
+          static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+          send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         }
-        if (used == 0) return;
-        continue;
-      }
-      if (error == http::error::body_limit) return Refuse(c, 413);
-      if (error == http::error::header_limit) return Refuse(c, 431);
-      if (error) return Refuse(c, 400);
-      if (c.parser->is_done()) return Handle(c);
     }
   }
 
@@ -383,7 +357,7 @@ struct EventHttpServer::Impl {
         continue;
       }
       auto& c = *static_cast<Connection*>(ev.data.ptr);
-      if (!c.parser) NewRequest(c);
+      if (!c.reader) NewRequest(c);
       Serve(c, ev.events);
     }
   }
