@@ -11,9 +11,19 @@
 namespace hr::fuzz {
 namespace {
 
-// Message boxes are only counted, sleeps pass at once.
-testing::RecordingHost& Quiet() {
-  static testing::RecordingHost host;
+// Message boxes are only counted (a long run shows millions of them; kept,
+// they would fill the memory), sleeps pass at once.
+class QuietHost : public testing::RecordingHost {
+ public:
+  int MessageBox(const String&, const String&, MsgIcon) override {
+    ++shown;
+    return 1;
+  }
+  int shown = 0;
+};
+
+QuietHost& Quiet() {
+  static QuietHost host;
   return host;
 }
 
@@ -43,7 +53,7 @@ void PropertyFailed(const char* what, const char* file, int line) {
 }
 
 void InstallQuietHost() { SetHostServices(&Quiet()); }
-int MessagesShown() { return static_cast<int>(Quiet().messages.size()); }
+int MessagesShown() { return Quiet().shown; }
 
 const String& ScratchFolder() {
   static Scratch scratch;
