@@ -2,13 +2,7 @@
 
 #include <cstdio>
 
-#ifdef _WIN32
-#include <io.h>
-#define HR_ISATTY _isatty
-#else
-#include <unistd.h>
-#define HR_ISATTY isatty
-#endif
+#include "platform/console/console.h"
 
 namespace hr::host {
 
@@ -16,8 +10,6 @@ namespace {
 constexpr int64_t kLongTransfer = 1 << 20;
 constexpr int kWidth = 40;
 }  // namespace
-
-bool StderrIsTerminal() { return HR_ISATTY(2) != 0; }
 
 ProgressBar::ProgressBar() : enabled_(StderrIsTerminal()) {}
 

@@ -5,8 +5,6 @@
 
 namespace hr::host {
 
-bool StderrIsTerminal();
-
 // A progress bar on stderr for long transfers; draws nothing for short ones or
 // when stderr is not a terminal.
 class ProgressBar {

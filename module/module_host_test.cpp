@@ -159,8 +159,9 @@ TEST_F(ModuleHostTest, AFailedLoadLeavesAFreshControlAndTheModuleWorksOnlyOnItsL
 }
 
 // The module calls the host's service object, whose SOAP runtime is the
-// host's copy: what it throws has to unwind through the module's frames to the
-// query's own handler, and the load then fails like any other at the report name.
+// host's copy, and the host's events: what they throw has to unwind through
+// the module's frames, to the query's own handler (the load then fails at the
+// report name) or out of the export as its failure.
 TEST_F(ModuleHostTest, AFailureInTheHostsServiceObjectFailsTheLoadCleanly) {
   ::setenv("HR_CIPHER_KEYS", "12345,54321,4660", 1);  // test keys only
   SoapTestServer server;
@@ -184,6 +185,11 @@ TEST_F(ModuleHostTest, AFailureInTheHostsServiceObjectFailsTheLoadCleanly) {
     server.Reply("D_ExecuteQueryWithNoFielInfo", c.reply);
     EXPECT_EQ(FailureOf([&] { module.set_rpt_id(7); }), "Field 'RPT_NAME' not found");
   }
+  // An event of the host's that throws ends the load with its failure.
+  server.Answer("D_GetCodeLabel", "loading");
+  client_.OnStatus = [](int32_t, const String&) { throw Exception(std::string_view("the host's status line failed")); };
+  EXPECT_EQ(FailureOf([&] { module.set_rpt_id(7); }), "the host's status line failed");
+  client_.OnStatus = nullptr;
   module.set_client(nullptr);
   ::unsetenv("HR_CIPHER_KEYS");
 }

@@ -1,5 +1,5 @@
-// The program's side of the console: its arguments and its standard output,
-// the same on both targets.
+// The program's side of the console: its arguments, its standard output and
+// whether stderr is a terminal, the same on both targets.
 #pragma once
 
 #include <string>
@@ -17,5 +17,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // (on Windows a text-mode stream turns each "\n" into "\r\n", and CSV's own
 // "\r\n" into "\r\r\n"). Nothing on Linux. Call before the first write.
 void UseBinaryStdout();
+
+// Whether stderr goes to a terminal (a console on Windows), where a progress
+// bar may be drawn.
+bool StderrIsTerminal();
 
 }  // namespace hr

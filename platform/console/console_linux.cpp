@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "platform/console/console.h"
 
 namespace hr {
@@ -7,5 +9,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 void UseBinaryStdout() {}
+
+bool StderrIsTerminal() { return ::isatty(2) != 0; }
 
 }  // namespace hr

@@ -27,4 +27,6 @@ void UseBinaryStdout() {
   if (::_setmode(::_fileno(stdout), _O_BINARY) == -1) throw Exception(u"cannot put stdout into binary mode");
 }
 
+bool StderrIsTerminal() { return ::_isatty(2) != 0; }
+
 }  // namespace hr
