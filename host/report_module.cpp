@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/boundary/boundary.h"
+#include "platform/fs/fs.h"
 
 namespace hr::host {
 
@@ -75,6 +76,10 @@ int64_t ReportModule::UserDouble(int32_t index) {
   return CallExport([&] { return get_user_double_(static_cast<uint16_t>(index)); });
 }
 
-String DefaultModulePath() { return FromUtf8(HR_MODULE_DEFAULT_PATH); }
+String DefaultModulePath() {
+  String installed = ThisBinaryFolder() + FromUtf8(HR_MODULE_INSTALLED_PATH);
+  if (FileExists(installed)) return installed;
+  return FromUtf8(HR_MODULE_DEFAULT_PATH);
+}
 
 }  // namespace hr::host

@@ -33,7 +33,7 @@ class ReportModule {
   GetUserDoubleProc get_user_double_;
 };
 
-// The module built beside this program.
+// The module installed with this program, else the one built beside it.
 String DefaultModulePath();
 
 }  // namespace hr::host

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/com/com_library.h"
+#include "platform/dynlib/dynlib.h"
 
 namespace hr {
 
@@ -72,6 +73,11 @@ std::optional<std::string> RegisteredLibrary(REFCLSID clsid) {
 
 String ComRegistryPath() {
   if (const char* path = std::getenv("HR_COM_REGISTRY"); path && *path) return FromUtf8(path);
+#ifdef HR_COM_INSTALLED_REGISTRY
+  String installed = ThisBinaryFolder() + FromUtf8(HR_COM_INSTALLED_REGISTRY);
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::path(ToUtf8(installed)), error)) return installed;
+#endif
 #ifdef HR_COM_DEFAULT_REGISTRY
   return FromUtf8(HR_COM_DEFAULT_REGISTRY);
 #else

@@ -4,9 +4,9 @@
 // (CoRegisterClassObject), then in the class registry file, which maps class
 // ids to in-process server libraries, as the system registry's in-process
 // server entries do. That file is the one HR_COM_REGISTRY names, else the one
-// generated into the build. A library is loaded on first use, asked for its
-// class object through its exported DllGetClassObject, and stays loaded for
-// the life of the process.
+// installed with the library, else the one generated into the build. A
+// library is loaded on first use, asked for its class object through its
+// exported DllGetClassObject, and stays loaded for the life of the process.
 //
 // Registry file: one class per line, "{class id} library path", the path
 // absolute or relative to the file's folder; blank lines and lines starting
@@ -59,7 +59,9 @@ HRESULT STDAPICALLTYPE CoRevokeClassObject(DWORD cookie);
 // The entry point every in-process server library exports.
 using DllGetClassObjectFunc = HRESULT(STDAPICALLTYPE*)(REFCLSID clsid, REFIID riid, void** object);
 
-// The registry file in use: HR_COM_REGISTRY, else the one of the build.
+// The registry file in use: HR_COM_REGISTRY, else the one installed with the
+// library or program holding this code (found from its folder), else the one
+// of the build.
 String ComRegistryPath();
 
 }  // namespace hr

@@ -23,4 +23,9 @@ class DynamicLibrary {
   String path_;
 };
 
+// The folder, ending with a separator, of the program or shared library this
+// code is linked into (each links its own copy): what an installed binary
+// finds its installed companions from.
+String ThisBinaryFolder();
+
 }  // namespace hr

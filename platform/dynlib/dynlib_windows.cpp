@@ -14,6 +14,25 @@ DynamicLibrary::~DynamicLibrary() {
   if (handle_) ::FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
+String ThisBinaryFolder() {
+  HMODULE self = nullptr;
+  if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&ThisBinaryFolder), &self))
+    throw Exception(u"cannot tell where this program lies: error " + IntToStr(::GetLastError()));
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = ::GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) throw Exception(u"cannot tell where this program lies: error " + IntToStr(::GetLastError()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  path.resize(path.find_last_of(L"\\/") + 1);
+  return String(path.begin(), path.end());
+}
+
 void* DynamicLibrary::Symbol(const char* name) const {
   FARPROC address = ::GetProcAddress(static_cast<HMODULE>(handle_), name);
   if (!address) throw Exception(u"no export " + FromUtf8(name) + u" in " + path_);
