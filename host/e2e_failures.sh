@@ -151,6 +151,8 @@ select 1"
 echo "select 1" >"$WORK/q.sql"
 IN="$WORK/q.sql" row "SQL from stdin" 0 '' query --url "$URL" "${LOGIN[@]}" -
 row "SQL from a file" 0 '' query --url "$URL" "${LOGIN[@]}" --sql-file "$WORK/q.sql"
+cp "$WORK/q.sql" "$WORK/查询.sql"
+row "SQL file with a Chinese name" 0 '' query --url "$URL" "${LOGIN[@]}" --sql-file "$WORK/查询.sql"
 # Text beyond ASCII on the command line and in every output format.
 chinese="select A0188, A0101, '张伟 ü' as N from A01Short where A0188 in (1001, 1002)"
 row "non-ASCII SQL, table" 0 '' query --url "$URL" "${LOGIN[@]}" "$chinese"
