@@ -464,9 +464,9 @@ bool EventHttpServer::Stop(std::chrono::milliseconds grace) {
     s.stopping = true;
     s.grace_end = After(grace);
     if (s.listen_fd >= 0) {
+      // Closed only with the server: a worker may be accepting on it now.
       epoll_ctl(s.epoll_fd, EPOLL_CTL_DEL, s.listen_fd, nullptr);
-      close(s.listen_fd);
-      s.listen_fd = -1;
+      shutdown(s.listen_fd, SHUT_RDWR);
     }
     // Idle connections end now: nothing is lost.
     for (auto& [raw, c] : s.connections) {
