@@ -437,6 +437,18 @@ TEST_F(SmallLimitsTest, OversizedRequestsAreRefusedAtOnce) {
   EXPECT_EQ(Result("GetApplicationId"), "HRDEMO-0001");
 }
 
+TEST_F(SmallLimitsTest, AClientWaitingForContinueGetsItAndThenItsAnswer) {
+  RawConnection c(service_.port(), "127.0.0.2");
+  const std::string body = SoapRequest("GetApplicationId", {});
+  c.Send(Head("Expect: 100-continue\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+              "\r\n\r\n"));
+  EXPECT_EQ(c.ReadUntilClosed(std::chrono::milliseconds(500)), "HTTP/1.1 100 Continue\r\n\r\n");
+  c.Send(body);
+  const std::string answer = c.ReadUntilClosed(std::chrono::seconds(5));
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 100);
+  EXPECT_NE(answer.find("HRDEMO-0001"), std::string::npos);
+}
+
 TEST_F(SmallLimitsTest, ConnectionsFromOneAddressAreBounded) {
   std::vector<std::unique_ptr<RawConnection>> held;
   for (int i = 0; i < 8; ++i) held.push_back(std::make_unique<RawConnection>(service_.port(), "127.0.0.4"));
