@@ -6,7 +6,7 @@ BUILD="${HR_BUILD:-$ROOT/build}"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev
-          libcrypt-dev gsoap libgsoap-dev libdeflate-dev)
+          libcrypt-dev gsoap libgsoap-dev libdeflate-dev libboost-dev)
 # Only scripts/fuzz needs these: libFuzzer comes with clang's runtime.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
