@@ -14,8 +14,15 @@ std::string Quoted(std::string_view text) {
 
 }  // namespace
 
+bool CsvNeedsQuotes(std::string_view text) {
+  // One pass without early exit, which the compiler widens: most fields are short and plain.
+  bool any = false;
+  for (char c : text) any |= c == ',' || c == '"' || c == '\r' || c == '\n';
+  return any;
+}
+
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  if (!CsvNeedsQuotes(text)) return std::string(text);
   return Quoted(text);
 }
 

@@ -6,6 +6,9 @@
 
 namespace hr::host {
 
+// Whether the text must be quoted: it holds a comma, a quote, CR or LF.
+bool CsvNeedsQuotes(std::string_view text);
+
 // The field as written between commas: quoted, quotes doubled, when it holds a
 // comma, a quote, CR or LF; as it is otherwise.
 std::string CsvField(std::string_view text);

@@ -51,6 +51,18 @@ start
 HR_PASSWORD=demo "$HRREPORT" query --url "$URL" --user demo --json "select A0188, A0101 from A01Short where A0188 = 1002" \
   | grep -qF '{"fields": ["A0188", "A0101"], "rows": [
   ["1002", "Alice Smith"]]}' || fail "query json"
+# SQL NULL and blobs: null and base64 in JSON, empty and base64 in CSV; the text table counts one row.
+photo="select A0188, PHOTO, SALARY from A01Short where A0188 in (1002, 1004) order by A0188"
+got="$("$HRREPORT" query --url "$URL" --user demo --password demo --json "$photo")"
+[ "$got" = '{"fields": ["A0188", "PHOTO", "SALARY"], "rows": [
+  ["1002", "iVBORwAB/w==", "7200"],
+  ["1004", null, null]]}' ] || fail "query json null and blob: $got"
+got="$("$HRREPORT" query --url "$URL" --user demo --password demo --csv "$photo" | tr -d '\r')"
+[ "$got" = 'A0188,PHOTO,SALARY
+1002,iVBORwAB/w==,7200
+1004,,' ] || fail "query csv null and blob: $got"
+"$HRREPORT" query --url "$URL" --user demo --password demo "select A0101 from A01Short where A0188 = 1004" \
+  | grep -qx '(1 row)' || fail "query table row count"
 # A wrong password is a clear one-line error with status 1.
 set +e
 "$HRREPORT" load --url "$URL" --user demo --password wrong --report 7 2>"$WORK/e"; rc=$?

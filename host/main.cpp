@@ -212,13 +212,12 @@ int RunLoad(const Options& o) {
     }
     values.push_back(std::move(v));
   }
-  WriteOutput([&] { PrintReport(std::cout, o.format, *o.report, values); });
+  WriteOutput([&] {
+    OutputSink out(StandardOutput());
+    PrintReport(out, o.format, *o.report, values);
+    out.Flush();
+  });
   return 0;
-}
-
-std::string FieldText(const TField& field) {
-  if (field.IsBlob() && !field.IsNull()) return "(" + std::to_string(field.AsBytes().size()) + " bytes)";
-  return ToUtf8(field.AsString());
 }
 
 int RunQuery(const Options& o) {
@@ -234,14 +233,11 @@ int RunQuery(const Options& o) {
   // A lost session leaves an open dataset holding the service's message.
   if (!dataset.Active() || client.LastFailure.kind != TCallFailure::kNone) Fail(QueryError(client.LastFailure, o));
 
-  Table table;
-  for (int i = 0; i < dataset.FieldCount(); ++i) table.fields.push_back(ToUtf8(dataset.Fields(i).FieldName()));
-  for (dataset.First(); !dataset.Eof(); dataset.Next()) {
-    std::vector<std::string> row;
-    for (int i = 0; i < dataset.FieldCount(); ++i) row.push_back(FieldText(dataset.Fields(i)));
-    table.rows.push_back(std::move(row));
-  }
-  WriteOutput([&] { PrintTable(std::cout, o.format, table); });
+  WriteOutput([&] {
+    OutputSink out(StandardOutput());
+    PrintDataset(out, o.format, dataset);
+    out.Flush();
+  });
   return 0;
 }
 

@@ -75,11 +75,16 @@ TEST(HostOptions, AttachedValuesTheEndOfOptionsAndWhereSqlComesFrom) {
 }
 
 TEST(HostOutput, JsonEscapesAndKeepsUtf8) {
-  EXPECT_EQ(JsonString("a\"b\\c\n\x01提"), "\"a\\\"b\\\\c\\n\\u0001提\"");
-  std::ostringstream out;
+  std::string text;
+  OutputSink out([&text](std::string_view bytes) { text += bytes; }, 4);
+  AppendJson(out, "a\"b\\c\n\x01提");
+  out.Flush();
+  EXPECT_EQ(text, "\"a\\\"b\\\\c\\n\\u0001提\"");
+  text.clear();
   PrintReport(out, Format::Json, 7,
               {{{Read::Cell, 1, 2, 0}, "x", 0}, {{Read::UserDouble, 0, 0, 1}, "", -3}});
-  EXPECT_EQ(out.str(),
+  out.Flush();
+  EXPECT_EQ(text,
             "{\"report\": 7, \"values\": [\n"
             "  {\"kind\": \"cell\", \"col\": 1, \"row\": 2, \"value\": \"x\"},\n"
             "  {\"kind\": \"user-double\", \"index\": 1, \"value\": -3}]}\n");

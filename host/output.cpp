@@ -1,7 +1,8 @@
 #include "host/output.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
+#include <charconv>
 
 #include "host/csv.h"
 
@@ -18,124 +19,99 @@ const char* KindName(Read::Kind kind) {
   return "";
 }
 
-// Display width of UTF-8 text, counting East Asian wide characters as two.
-size_t Width(std::string_view s) {
-  size_t w = 0;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    w += len >= 3 ? 2 : 1;
-    i += len;
-  }
-  return w;
-}
+// Bytes a JSON string cannot hold as they are.
+constexpr std::array<bool, 256> kJsonEscaped = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = true;
+  t['"'] = t['\\'] = true;
+  return t;
+}();
 
-void Pad(std::ostream& out, const std::string& text, size_t width) {
-  out << text;
-  for (size_t w = Width(text); w < width; ++w) out << ' ';
+void AppendNumber(OutputSink& out, long long value) {
+  char* at = out.Room(24);
+  out.Commit(std::to_chars(at, at + 24, value).ptr);
 }
 
 }  // namespace
 
-std::string JsonString(std::string_view utf8) {
-  std::string out = "\"";
-  for (char ch : utf8) {
-    unsigned char c = static_cast<unsigned char>(ch);
+void AppendJson(OutputSink& out, std::string_view utf8) {
+  out.Append('"');
+  size_t plain = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (!kJsonEscaped[c]) continue;
+    out.Append(utf8.substr(plain, i - plain));
+    plain = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
+      case '"': out.Append("\\\""); break;
+      case '\\': out.Append("\\\\"); break;
+      case '\n': out.Append("\\n"); break;
+      case '\r': out.Append("\\r"); break;
+      case '\t': out.Append("\\t"); break;
+      default: {
+        constexpr char kHex[] = "0123456789abcdef";
+        const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        out.Append(std::string_view(escape, sizeof escape));
+      }
     }
   }
-  return out + "\"";
+  out.Append(utf8.substr(plain));
+  out.Append('"');
 }
 
-void PrintReport(std::ostream& out, Format format, int32_t report, const std::vector<ReadValue>& values) {
+void AppendCsv(OutputSink& out, std::string_view utf8) {
+  if (!CsvNeedsQuotes(utf8)) return out.Append(utf8);
+  out.Append('"');
+  for (size_t quote; (quote = utf8.find('"')) != std::string_view::npos; utf8.remove_prefix(quote + 1)) {
+    out.Append(utf8.substr(0, quote + 1));
+    out.Append('"');
+  }
+  out.Append(utf8);
+  out.Append('"');
+}
+
+void PrintReport(OutputSink& out, Format format, int32_t report, const std::vector<ReadValue>& values) {
   if (format == Format::Json) {
-    out << "{\"report\": " << report << ", \"values\": [";
+    out.Append("{\"report\": ");
+    AppendNumber(out, report);
+    out.Append(", \"values\": [");
     for (size_t i = 0; i < values.size(); ++i) {
       const ReadValue& v = values[i];
-      out << (i ? ",\n  " : "\n  ") << "{\"kind\": \"" << KindName(v.read.kind) << "\", ";
-      if (v.read.kind == Read::Cell || v.read.kind == Read::Note)
-        out << "\"col\": " << v.read.col << ", \"row\": " << v.read.row << ", ";
-      else
-        out << "\"index\": " << v.read.index << ", ";
-      out << "\"value\": ";
-      if (v.read.kind == Read::UserDouble) out << v.number;
-      else out << JsonString(v.text);
-      out << "}";
+      out.Append(i ? ",\n  " : "\n  ");
+      out.Append("{\"kind\": \"");
+      out.Append(KindName(v.read.kind));
+      out.Append("\", ");
+      if (v.read.kind == Read::Cell || v.read.kind == Read::Note) {
+        out.Append("\"col\": ");
+        AppendNumber(out, v.read.col);
+        out.Append(", \"row\": ");
+        AppendNumber(out, v.read.row);
+      } else {
+        out.Append("\"index\": ");
+        AppendNumber(out, v.read.index);
+      }
+      out.Append(", \"value\": ");
+      if (v.read.kind == Read::UserDouble) AppendNumber(out, v.number);
+      else AppendJson(out, v.text);
+      out.Append('}');
     }
-    out << "]}\n";
+    out.Append("]}\n");
     return;
   }
-  out << "report " << report << "\n";
+  out.Append("report ");
+  AppendNumber(out, report);
+  out.Append('\n');
   for (const ReadValue& v : values) {
-    std::string where;
+    std::string label = std::string(KindName(v.read.kind)) + " ";
     if (v.read.kind == Read::Cell || v.read.kind == Read::Note)
-      where = std::to_string(v.read.col) + "," + std::to_string(v.read.row);
+      label += std::to_string(v.read.col) + "," + std::to_string(v.read.row);
     else
-      where = std::to_string(v.read.index);
-    std::string label = std::string(KindName(v.read.kind)) + " " + where;
-    Pad(out, label, 18);
-    out << (v.read.kind == Read::UserDouble ? std::to_string(v.number) : v.text) << "\n";
+      label += std::to_string(v.read.index);
+    label.resize(std::max(label.size(), size_t{18}), ' ');
+    out.Append(label);
+    out.Append(v.read.kind == Read::UserDouble ? std::to_string(v.number) : v.text);
+    out.Append('\n');
   }
-}
-
-void PrintTable(std::ostream& out, Format format, const Table& table) {
-  if (format == Format::Json) {
-    out << "{\"fields\": [";
-    for (size_t i = 0; i < table.fields.size(); ++i) out << (i ? ", " : "") << JsonString(table.fields[i]);
-    out << "], \"rows\": [";
-    for (size_t r = 0; r < table.rows.size(); ++r) {
-      out << (r ? ",\n  [" : "\n  [");
-      for (size_t i = 0; i < table.rows[r].size(); ++i) out << (i ? ", " : "") << JsonString(table.rows[r][i]);
-      out << "]";
-    }
-    out << "]}\n";
-    return;
-  }
-  if (format == Format::Csv) {
-    auto line = [&](const std::vector<std::string>& cells) {
-      for (size_t i = 0; i < cells.size(); ++i) out << (i ? "," : "") << CsvField(cells[i]);
-      out << "\r\n";
-    };
-    line(table.fields);
-    for (const auto& row : table.rows) line(row);
-    return;
-  }
-  std::vector<size_t> widths(table.fields.size());
-  auto shown = [](const std::string& s) {
-    if (s.size() <= 60) return s;
-    size_t cut = 57;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
-    return s.substr(0, cut) + "...";
-  };
-  for (size_t i = 0; i < widths.size(); ++i) widths[i] = Width(table.fields[i]);
-  for (const auto& row : table.rows)
-    for (size_t i = 0; i < row.size() && i < widths.size(); ++i) widths[i] = std::max(widths[i], Width(shown(row[i])));
-  for (size_t i = 0; i < widths.size(); ++i) {
-    if (i) out << "  ";
-    Pad(out, table.fields[i], widths[i]);
-  }
-  out << "\n";
-  for (const auto& row : table.rows) {
-    for (size_t i = 0; i < row.size() && i < widths.size(); ++i) {
-      if (i) out << "  ";
-      Pad(out, shown(row[i]), widths[i]);
-    }
-    out << "\n";
-  }
-  out << "(" << table.rows.size() << " rows)\n";
 }
 
 }  // namespace hr::host

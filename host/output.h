@@ -1,12 +1,18 @@
-// What hrreport prints: readable tables, JSON and CSV, all in UTF-8.
+// What hrreport prints: readable tables, JSON and CSV, all in UTF-8, through
+// one output sink.
 #pragma once
 
-#include <ostream>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/options.h"
+#include "host/output_sink.h"
+
+namespace hr {
+class TClientDataSet;
+}
 
 namespace hr::host {
 
@@ -17,15 +23,20 @@ struct ReadValue {
   long long number = 0;  // user doubles
 };
 
-std::string JsonString(std::string_view utf8);
+// utf8 as a JSON string, quotes and escapes included.
+void AppendJson(OutputSink& out, std::string_view utf8);
+// utf8 as a CSV field, quoted when it holds a comma, a quote or a line break.
+void AppendCsv(OutputSink& out, std::string_view utf8);
 
-void PrintReport(std::ostream& out, Format format, int32_t report, const std::vector<ReadValue>& values);
+void PrintReport(OutputSink& out, Format format, int32_t report, const std::vector<ReadValue>& values);
 
-struct Table {
-  std::vector<std::string> fields;
-  std::vector<std::vector<std::string>> rows;
-};
-
-void PrintTable(std::ostream& out, Format format, const Table& table);
+// The fields and records of an open dataset, written straight from its
+// columns. JSON: {"fields": [...], "rows": [[...], ...]} with every value a
+// string and null as null; CSV: a header line, CR LF after each line, null
+// empty. Blobs are base64 in both. The text table pads columns to their
+// display width, shows line breaks and other control characters escaped ("\n",
+// "\x01"), cuts values wider than 60 columns, shows blobs as "(N bytes)" and ends
+// with the row count; its lines end without blanks.
+void PrintDataset(OutputSink& out, Format format, const TClientDataSet& dataset);
 
 }  // namespace hr::host

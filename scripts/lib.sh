@@ -10,6 +10,9 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
 # Only scripts/fuzz needs these: libFuzzer comes with clang's runtime.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
+# hrreport's text tables measure display width by East Asian Width with utf8proc.
+PACKAGES+=(libutf8proc-dev)
+
 # Installs the Debian packages that are missing (as root), or says how.
 ensure_packages() {
   local missing=()
@@ -83,20 +86,28 @@ debian_source() {
   find "$dest/src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-[0-9]*" | head -n1
 }
 
-# pugixml, cpp-httplib (for the tests' loopback servers) and GoogleTest built
-# for the target into $WIN_DEPS/prefix (once).
+# build_windows_cmake_dep <Debian source package> [cmake options...]
+# A CMake library from its Debian sources, built for the target with the
+# caller's cross options (build_windows_deps's cross) into $prefix (once).
+build_windows_cmake_dep() {
+  local pkg="$1"; shift
+  [ -f "$prefix/.$pkg" ] && return 0
+  local src
+  src="$(debian_source "$pkg" "$WIN_DEPS")"
+  [ -n "$src" ] || { echo "cannot fetch the $pkg sources" >&2; return 1; }
+  cmake -S "$src" -B "$WIN_DEPS/build-$pkg" "${cross[@]}" "$@" >/dev/null
+  cmake --build "$WIN_DEPS/build-$pkg" --target install >/dev/null
+  touch "$prefix/.$pkg"
+}
+
+# pugixml, utf8proc, cpp-httplib (for the tests' loopback servers) and
+# GoogleTest built for the target into $WIN_DEPS/prefix (once).
 build_windows_deps() {
   local prefix="$WIN_DEPS/prefix"
   local cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release
                -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF)
-  if [ ! -f "$prefix/.pugixml" ]; then
-    local src
-    src="$(debian_source pugixml "$WIN_DEPS")"
-    [ -n "$src" ] || { echo "cannot fetch the pugixml sources" >&2; return 1; }
-    cmake -S "$src" -B "$WIN_DEPS/build-pugixml" "${cross[@]}" -DPUGIXML_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$WIN_DEPS/build-pugixml" --target install >/dev/null
-    touch "$prefix/.pugixml"
-  fi
+  build_windows_cmake_dep pugixml -DPUGIXML_BUILD_TESTS=OFF || return 1
+  build_windows_cmake_dep utf8proc -DUTF8PROC_INSTALL=ON || return 1
   if [ ! -f "$prefix/.cpp-httplib" ]; then
     # Header-only upstream form (Debian's own package is a compiled library).
     local httplib

@@ -60,14 +60,17 @@ inline uint8_t* DecodeGroup(const uint8_t q[4], uint8_t* out) {
 
 }  // namespace
 
-std::string Base64Encode(std::string_view bytes) {
+namespace {
+
+// Lines of line_bytes input bytes joined by CR LF; 0: one line.
+std::string Encode(std::string_view bytes, size_t line_bytes) {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t lines = bytes.size() / kLineBytes;
-  const size_t rest = bytes.size() % kLineBytes;
-  std::string out(lines * 78 + (rest + 2) / 3 * 4, '\0');
+  const size_t lines = line_bytes ? bytes.size() / line_bytes : 0;
+  const size_t rest = line_bytes ? bytes.size() % line_bytes : bytes.size();
+  std::string out(lines * (line_bytes / 3 * 4 + 2) + (rest + 2) / 3 * 4, '\0');
   char* o = out.data();
   for (size_t l = 0; l < lines; ++l) {
-    for (size_t g = 0; g < kLineBytes / 3; ++g, in += 3) o = EncodeGroup(in, o);
+    for (size_t g = 0; g < line_bytes / 3; ++g, in += 3) o = EncodeGroup(in, o);
     *o++ = '\r';
     *o++ = '\n';
   }
@@ -75,6 +78,12 @@ std::string Base64Encode(std::string_view bytes) {
   if (rest % 3) EncodeTail(in, rest % 3, o);
   return out;
 }
+
+}  // namespace
+
+std::string Base64Encode(std::string_view bytes) { return Encode(bytes, kLineBytes); }
+
+std::string Base64EncodeLine(std::string_view bytes) { return Encode(bytes, 0); }
 
 namespace {
 

@@ -15,6 +15,8 @@ namespace hr {
 // So the text ends with CR LF exactly when bytes is a non-zero multiple of 57
 // long; empty input gives empty text.
 std::string Base64Encode(std::string_view bytes);
+// The same text as one line, without breaks (for output that is read as one value).
+std::string Base64EncodeLine(std::string_view bytes);
 
 // Characters outside the alphabet and "=" are skipped wherever they stand (line
 // breaks, blanks). The rest is read in groups of four: a group ending in "=="

@@ -62,6 +62,13 @@ TEST(Base64, BreaksLinesAfter57Bytes) {
     }
   }
   EXPECT_EQ(Base64Encode(std::string(58, 'x')).substr(76), "\r\neA==");
+  // One line: the same text without its breaks.
+  for (size_t n : {0, 1, 2, 57, 58, 115, 300}) {
+    std::string broken = Base64Encode(std::string(n, '\xF3'));
+    std::erase(broken, '\r');
+    std::erase(broken, '\n');
+    EXPECT_EQ(Base64EncodeLine(std::string(n, '\xF3')), broken) << n;
+  }
 }
 
 TEST(Base64, RoundTripsEveryLengthAcrossSeveralLines) {

@@ -55,6 +55,10 @@ class TClientDataSet : public TComponent {
 
   TIndexDefs& IndexDefs() { return index_defs_; }
 
+  // The records of the open dataset as the packet holds them, column by
+  // column (nullptr when closed), for readers that go through every value.
+  const packet::Packet* Records() const { return data_.get(); }
+
   // Drops data and fields; the dataset is closed afterwards.
   void ResetData();
   // Drops every record and keeps the fields. Raises "Cannot perform this

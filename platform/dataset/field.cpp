@@ -8,6 +8,7 @@
 #include "platform/dataset/client_dataset.h"
 #include "platform/dataset/packet.h"
 #include "platform/dataset/packet_values.h"
+#include "platform/dataset/value_text.h"
 #include "platform/failure/failure.h"
 #include "platform/fs/fs.h"
 #include "platform/variant/variant.h"
@@ -17,8 +18,6 @@ namespace hr {
 using packet::ValueKind;
 
 namespace {
-
-String Ascii(const std::string& text) { return String(text.begin(), text.end()); }
 
 [[noreturn]] void NotA(const String& field, std::string_view text, const char* type) {
   throw EConvertError("Field '" + ToUtf8(field) + "': '" + packet::Excerpt(text) + "' is not a valid " + type +
@@ -71,19 +70,16 @@ String TField::AsString() const {
   if (!Cell(cell)) return String();
   switch (data_.fields[index_].kind) {
     case ValueKind::kText: return FromUtf8(Text(cell));
-    case ValueKind::kInteger: return IntToStr(static_cast<int64_t>(cell));
-    case ValueKind::kBoolean: return cell ? u"True" : u"False";
-    case ValueKind::kFloat: return FloatToStr(std::bit_cast<double>(cell));
-    case ValueKind::kDecimal: return Ascii(packet::CanonicalDecimal(Text(cell)));
-    case ValueKind::kDate: return Ascii(packet::FormatDate(static_cast<int64_t>(cell)));
-    case ValueKind::kTime: return Ascii(packet::FormatTime(static_cast<int64_t>(cell)));
-    case ValueKind::kDateTime: return Ascii(packet::FormatDateTime(static_cast<int64_t>(cell)));
     case ValueKind::kBlob: {
       const std::string bytes = Base64Decode(Text(cell));
       return DataType() == ftWideMemo ? Decode(bytes, "UTF-16LE") : FromAnsi(bytes);
     }
+    default: {
+      packet::ValueScratch scratch;
+      const std::string_view text = packet::ValueUtf8(data_, static_cast<size_t>(index_), cell, scratch);
+      return String(text.begin(), text.end());  // ASCII
+    }
   }
-  return String();
 }
 
 int64_t TField::AsLargeInt() const {

@@ -68,11 +68,19 @@ bool ParseDays(std::string_view text, int64_t& days) {
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
-std::string TwoDigitTime(int64_t ms_of_day) {
+char* TwoDigits(unsigned v, char* out) {
+  out[0] = static_cast<char>('0' + v / 10 % 10);
+  out[1] = static_cast<char>('0' + v % 10);
+  return out + 2;
+}
+
+char* TwoDigitTime(int64_t ms_of_day, char* out) {
   const auto s = static_cast<unsigned>(ms_of_day / 1000);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", s / 3600, s / 60 % 60, s % 60);
-  return buf;
+  out = TwoDigits(s / 3600, out);
+  *out++ = ':';
+  out = TwoDigits(s / 60 % 60, out);
+  *out++ = ':';
+  return TwoDigits(s % 60, out);
 }
 
 // One bit per class, so that one OR over a run of characters tells whether all
@@ -123,7 +131,7 @@ bool IsDecimal(std::string_view text) {
   return digits > 0 && i == text.size();
 }
 
-std::string CanonicalDecimal(std::string_view text) {
+DecimalParts CanonicalDecimalParts(std::string_view text) {
   const bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
   const size_t dot = text.find('.');
@@ -131,10 +139,18 @@ std::string CanonicalDecimal(std::string_view text) {
   std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
   while (!whole.empty() && whole[0] == '0') whole.remove_prefix(1);
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-  std::string out;
-  if (negative && (!whole.empty() || !fraction.empty())) out += '-';
-  out += whole.empty() ? std::string_view("0") : whole;
-  if (!fraction.empty()) out.append(".").append(fraction);
+  DecimalParts parts;
+  if (negative && (!whole.empty() || !fraction.empty())) parts.sign = "-";
+  parts.whole = whole.empty() ? std::string_view("0") : whole;
+  parts.fraction = fraction;
+  return parts;
+}
+
+std::string CanonicalDecimal(std::string_view text) {
+  const DecimalParts parts = CanonicalDecimalParts(text);
+  std::string out(parts.sign);
+  out += parts.whole;
+  if (!parts.fraction.empty()) out.append(".").append(parts.fraction);
   return out;
 }
 
@@ -164,16 +180,42 @@ bool ParseDateTime(std::string_view text, int64_t& ms) {
   return true;
 }
 
-std::string FormatDate(int64_t ms) {
+char* FormatDate(int64_t ms, char* out) {
   const Civil c = CivilFromDays(FloorDiv(ms, kMsPerDay) + kEpochDays);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(c.year), c.month, c.day);
-  return buf;
+  if (c.year < 0 || c.year > 9999)
+    return out + std::snprintf(out, kDateTimeChars, "%04lld-%02u-%02u", static_cast<long long>(c.year), c.month,
+                               c.day);
+  const auto year = static_cast<unsigned>(c.year);
+  out = TwoDigits(year / 100, out);
+  out = TwoDigits(year % 100, out);
+  *out++ = '-';
+  out = TwoDigits(c.month, out);
+  *out++ = '-';
+  return TwoDigits(c.day, out);
 }
 
-std::string FormatTime(int64_t ms) { return TwoDigitTime(ms - FloorDiv(ms, kMsPerDay) * kMsPerDay); }
+char* FormatTime(int64_t ms, char* out) { return TwoDigitTime(ms - FloorDiv(ms, kMsPerDay) * kMsPerDay, out); }
 
-std::string FormatDateTime(int64_t ms) { return FormatDate(ms) + " " + FormatTime(ms); }
+char* FormatDateTime(int64_t ms, char* out) {
+  out = FormatDate(ms, out);
+  *out++ = ' ';
+  return FormatTime(ms, out);
+}
+
+std::string FormatDate(int64_t ms) {
+  char buf[kDateTimeChars];
+  return std::string(buf, FormatDate(ms, buf));
+}
+
+std::string FormatTime(int64_t ms) {
+  char buf[kDateTimeChars];
+  return std::string(buf, FormatTime(ms, buf));
+}
+
+std::string FormatDateTime(int64_t ms) {
+  char buf[kDateTimeChars];
+  return std::string(buf, FormatDateTime(ms, buf));
+}
 
 double ToDateTimeValue(int64_t ms) {
   const int64_t days = FloorDiv(ms, kMsPerDay);

@@ -28,6 +28,12 @@ bool IsDecimal(std::string_view text);
 // The decimal without sign "+", leading zeros, trailing zeros of the fraction
 // and a bare ".": "+012.50" gives "12.5", "-0.0" gives "0". text must be IsDecimal.
 std::string CanonicalDecimal(std::string_view text);
+// The same in its parts, each where it lies in text: "-" or nothing, the whole
+// part ("0" when it has no digit left) and the fraction (empty: no ".").
+struct DecimalParts {
+  std::string_view sign, whole, fraction;
+};
+DecimalParts CanonicalDecimalParts(std::string_view text);
 
 // "yyyymmdd".
 bool ParseDate(std::string_view text, int64_t& ms);
@@ -40,6 +46,12 @@ bool ParseDateTime(std::string_view text, int64_t& ms);
 std::string FormatDate(int64_t ms);
 std::string FormatTime(int64_t ms);
 std::string FormatDateTime(int64_t ms);
+// The same written to out, which has room for kDateTimeChars characters;
+// they answer the end of what they wrote. For writers of many values.
+inline constexpr size_t kDateTimeChars = 48;
+char* FormatDate(int64_t ms, char* out);
+char* FormatTime(int64_t ms, char* out);
+char* FormatDateTime(int64_t ms, char* out);
 // The platform's date-time number: whole days since 1899-12-30, the time of day
 // as the fraction (for days before that, the fraction still counts forward:
 // 1899-12-29 06:00 is -1.25).

@@ -49,6 +49,10 @@ bool IsAsciiText(StringView text);
 // changes.
 std::string EscapeControlChars(std::string_view utf8);
 
+// Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing
+// past U+10FFFF): the text that FromUtf8 and ToUtf8 give back unchanged.
+bool IsUtf8(std::string_view bytes);
+
 // Decimal text of an integer.
 String IntToStr(int64_t value);
 

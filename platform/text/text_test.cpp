@@ -39,6 +39,25 @@ TEST(Text, Utf8AfterAsciiRuns) {
   EXPECT_EQ(Decode(std::string_view("a\0\x3A\x63\x3D", 5), "UTF-16LE"), u"a\u633A\uFFFD");
 }
 
+// Well-formed UTF-8 is exactly the text that comes back unchanged from UTF-16.
+TEST(Text, IsUtf8AcceptsWhatRoundTrips) {
+  const std::string run(13, 'x');
+  const struct {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"", true}, {run + "\xC3\xA9" + run, true}, {"\xE2\x84\x96\xEF\xBD\xB1", true},
+      {"\xF0\x9F\x98\x80", true}, {"\xF4\x8F\xBF\xBF", true}, {"\xED\x9F\xBF", true},
+      {run + "\xFF", false}, {"\xC0\xAF", false}, {"\xE0\x80\xAF", false},
+      {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false}, {"\xF0\x80\x80\x80", false},
+      {run + "\xE6\x8F", false}, {"\xE6\x8Fx", false}, {"\x80", false}, {"\xC3", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsUtf8(c.bytes), c.valid) << c.bytes;
+    EXPECT_EQ(ToUtf8(FromUtf8(c.bytes)) == c.bytes, c.valid) << c.bytes;
+  }
+}
+
 TEST(Text, TrimRemovesControlCharactersAndBlanks) {
   EXPECT_EQ(Trim(StringView(u"\t  x y \r\n")), u"x y");
   EXPECT_EQ(Trim(std::string_view("\x01 a\x1f")), "a");

@@ -1,52 +1,67 @@
 #include "platform/variant/variant.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/failure/failure.h"
 
 namespace hr {
 
-String FloatToStr(double value) {
-  if (std::isnan(value)) return u"NAN";
-  if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
-  if (value == 0) return u"0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", value);  // -d.dddddddddddddde+XX
-  std::string text(buf);
-  size_t e = text.find('e');
-  int exponent = std::atoi(text.c_str() + e + 1);
-  bool negative = text[0] == '-';
-  std::string digits;
-  for (size_t i = negative ? 1 : 0; i < e; ++i)
-    if (text[i] != '.') digits += text[i];
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+char* FloatToChars(double value, char* out) {
+  auto put = [&out](std::string_view text) { out = std::copy(text.begin(), text.end(), out); };
+  if (std::isnan(value)) return put("NAN"), out;
+  if (std::isinf(value)) return put(value < 0 ? "-INF" : "INF"), out;
+  if (value == 0) return put("0"), out;
+  // -d.dddddddddddddde+XX, as printf's "%.14e" writes it.
+  char buf[kFloatChars];
+  const char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14).ptr;
+  const char* e = std::find(static_cast<const char*>(buf), end, 'e');
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+  const bool negative = buf[0] == '-';
+  char digits[16];
+  size_t count = 0;
+  for (const char* p = buf + (negative ? 1 : 0); p < e; ++p)
+    if (*p != '.') digits[count++] = *p;
+  while (count > 1 && digits[count - 1] == '0') --count;
+  const std::string_view all(digits, count);
 
-  std::string out = negative ? "-" : "";
+  if (negative) *out++ = '-';
   if (exponent + 1 <= 15 && std::fabs(value) >= 1e-5) {
     if (exponent < 0) {
-      out += "0.";
-      out.append(static_cast<size_t>(-exponent - 1), '0');
-      out += digits;
+      put("0.");
+      out = std::fill_n(out, -exponent - 1, '0');
+      put(all);
     } else {
-      size_t whole = static_cast<size_t>(exponent) + 1;
-      if (digits.size() <= whole) {
-        out += digits;
-        out.append(whole - digits.size(), '0');
+      const auto whole = static_cast<size_t>(exponent) + 1;
+      if (count <= whole) {
+        put(all);
+        out = std::fill_n(out, whole - count, '0');
       } else {
-        out += digits.substr(0, whole);
-        out += '.';
-        out += digits.substr(whole);
+        put(all.substr(0, whole));
+        *out++ = '.';
+        put(all.substr(whole));
       }
     }
   } else {
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    out += "E" + std::to_string(exponent);
+    *out++ = digits[0];
+    if (count > 1) {
+      *out++ = '.';
+      put(all.substr(1));
+    }
+    *out++ = 'E';
+    out = std::to_chars(out, out + 8, exponent).ptr;
   }
-  return String(out.begin(), out.end());
+  return out;
+}
+
+String FloatToStr(double value) {
+  char buf[kFloatChars];
+  const char* end = FloatToChars(value, buf);
+  return String(static_cast<const char*>(buf), end);
 }
 
 String VarToStr(const Variant& value) {

@@ -26,4 +26,9 @@ String VarToStr(const Variant& value);
 // 2.5 gives "2.5", 1/3 "0.333333333333333", 1e20 "1E20", 1.5e-7 "1.5E-7".
 String FloatToStr(double value);
 
+// The same text in ASCII, written to out, which has room for kFloatChars
+// characters; answers the end of what was written. For writers of many values.
+inline constexpr size_t kFloatChars = 32;
+char* FloatToChars(double value, char* out);
+
 }  // namespace hr

@@ -1,0 +1,184 @@
+// A dataset's records written straight from its columns: each value's text is
+// taken where the packet holds it or formatted into a scratch buffer, and goes
+// into the sink's large writes, so no table of the output is ever built.
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "host/output.h"
+#include "host/text_width.h"
+#include "platform/base64/base64.h"
+#include "platform/dataset/client_dataset.h"
+#include "platform/dataset/value_text.h"
+
+namespace hr::host {
+namespace {
+
+// The values of a packet as the output shows them.
+class Values {
+ public:
+  // Blobs as their bytes in base64, or as "(N bytes)".
+  Values(const packet::Packet& packet, bool blobs_in_base64) : packet_(packet), base64_(blobs_in_base64) {}
+
+  // False for a null value.
+  bool Get(size_t field, size_t row, std::string_view& text) {
+    const packet::Column& column = packet_.columns[field];
+    if (!column.present[row]) return false;
+    const uint64_t cell = column.cells[row];
+    if (packet_.fields[field].kind != packet::ValueKind::kBlob) {
+      text = packet::ValueUtf8(packet_, field, cell, scratch_);
+      return true;
+    }
+    // The packet's base64 may be broken into lines or end unpadded.
+    const std::string bytes = Base64Decode(packet_.TextAt(cell));
+    if (base64_) {
+      blob_ = Base64EncodeLine(bytes);
+    } else {
+      char size[32] = "(";
+      char* end = std::to_chars(size + 1, size + 24, bytes.size()).ptr;
+      blob_.assign(size, end).append(" bytes)");
+    }
+    text = blob_;
+    return true;
+  }
+
+ private:
+  const packet::Packet& packet_;
+  bool base64_;
+  packet::ValueScratch scratch_;
+  std::string blob_;
+};
+
+std::vector<std::string> FieldNames(const TClientDataSet& dataset) {
+  std::vector<std::string> names;
+  for (int i = 0; i < dataset.FieldCount(); ++i) names.push_back(ToUtf8(dataset.Fields(i).FieldName()));
+  return names;
+}
+
+// The punctuation of a format that writes one line a record.
+struct Layout {
+  std::string_view fields_begin, fields_end;  // around the field names
+  std::string_view first_row, row, row_end;    // before the first record, before each later one, after each
+  std::string_view separator, end;             // between values, after everything
+  std::string_view null;
+  void (*value)(OutputSink&, std::string_view);
+};
+
+constexpr Layout kJson = {"{\"fields\": [", "], \"rows\": [", "\n  [", ",\n  [", "]", ", ", "]}\n", "null", AppendJson};
+constexpr Layout kCsv = {"", "\r\n", "", "", "\r\n", ",", "", "", AppendCsv};
+
+void PrintRecords(OutputSink& out, const packet::Packet& packet, const std::vector<std::string>& names,
+                  const Layout& layout) {
+  out.Append(layout.fields_begin);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) out.Append(layout.separator);
+    layout.value(out, names[i]);
+  }
+  out.Append(layout.fields_end);
+  Values values(packet, true);
+  std::string_view text;
+  for (size_t r = 0; r < packet.row_count; ++r) {
+    out.Append(r ? layout.row : layout.first_row);
+    for (size_t f = 0; f < names.size(); ++f) {
+      if (f) out.Append(layout.separator);
+      if (values.Get(f, r, text)) layout.value(out, text);
+      else out.Append(layout.null);
+    }
+    out.Append(layout.row_end);
+  }
+  out.Append(layout.end);
+}
+
+// A value as the text table shows it.
+struct Shown {
+  std::string_view text;
+  size_t width;
+};
+
+constexpr size_t kMaxWidth = 60;
+constexpr std::string_view kCut = "...";
+
+// Control characters escaped (line breaks and tabs by name, the others as
+// EscapeControlChars writes them), cut to kMaxWidth columns. Printable ASCII
+// that fits is shown as it is; anything else is rewritten into buffer.
+Shown Show(std::string_view text, std::string& buffer) {
+  bool plain = text.size() <= kMaxWidth;
+  for (char c : text) plain &= c >= 0x20 && c < 0x7F;
+  if (plain) return {text, text.size()};
+  buffer.clear();
+  for (char c : text) {
+    switch (c) {
+      case '\n': buffer += "\\n"; break;
+      case '\r': buffer += "\\r"; break;
+      case '\t': buffer += "\\t"; break;
+      default: buffer += c;
+    }
+  }
+  buffer = EscapeControlChars(buffer);
+  size_t width = DisplayWidth(buffer);
+  if (width > kMaxWidth) {
+    buffer.resize(PrefixForWidth(buffer, kMaxWidth - kCut.size()));
+    width = DisplayWidth(buffer) + kCut.size();
+    buffer += kCut;
+  }
+  return {buffer, width};
+}
+
+// One line of the table: the cells padded to their columns, no blank at the end.
+class Line {
+ public:
+  explicit Line(const std::vector<size_t>& widths) : widths_(widths) {}
+  void Add(size_t column, Shown cell) {
+    if (column) text_.append(2, ' ');
+    text_ += cell.text;
+    text_.append(widths_[column] - std::min(widths_[column], cell.width), ' ');
+  }
+  void WriteTo(OutputSink& out) {
+    text_.erase(text_.find_last_not_of(' ') + 1);
+    text_ += '\n';
+    out.Append(text_);
+    text_.clear();
+  }
+
+ private:
+  const std::vector<size_t>& widths_;
+  std::string text_;
+};
+
+void PrintText(OutputSink& out, const packet::Packet& packet, const std::vector<std::string>& names) {
+  std::string buffer;
+  std::vector<size_t> widths(names.size());
+  for (size_t f = 0; f < names.size(); ++f) widths[f] = Show(names[f], buffer).width;
+  Values values(packet, false);
+  std::string_view text;
+  for (size_t r = 0; r < packet.row_count; ++r)
+    for (size_t f = 0; f < names.size(); ++f)
+      if (values.Get(f, r, text)) widths[f] = std::max(widths[f], Show(text, buffer).width);
+
+  Line line(widths);
+  for (size_t f = 0; f < names.size(); ++f) line.Add(f, Show(names[f], buffer));
+  line.WriteTo(out);
+  for (size_t r = 0; r < packet.row_count; ++r) {
+    for (size_t f = 0; f < names.size(); ++f) line.Add(f, values.Get(f, r, text) ? Show(text, buffer) : Shown{});
+    line.WriteTo(out);
+  }
+  out.Append('(');
+  out.Append(std::to_string(packet.row_count));
+  out.Append(packet.row_count == 1 ? " row)\n" : " rows)\n");
+}
+
+}  // namespace
+
+void PrintDataset(OutputSink& out, Format format, const TClientDataSet& dataset) {
+  static const packet::Packet kEmpty;
+  const packet::Packet& packet = dataset.Records() ? *dataset.Records() : kEmpty;
+  const std::vector<std::string> names = FieldNames(dataset);
+  switch (format) {
+    case Format::Json: return PrintRecords(out, packet, names, kJson);
+    case Format::Csv: return PrintRecords(out, packet, names, kCsv);
+    case Format::Table: return PrintText(out, packet, names);
+  }
+}
+
+}  // namespace hr::host
