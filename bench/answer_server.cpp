@@ -27,6 +27,9 @@ const std::map<std::string, std::string>& FixedAnswers() {
       {"GetColor", SoapResponse("GetColor", "16777215")},
       {"GetIsOracle", SoapResponse("GetIsOracle", "false")},
       {"D_GetCodeLabel", SoapResponse("D_GetCodeLabel", "loading")},
+      // A host's login: any user is person 1001, the service has no title.
+      {"Login", SoapResponse("Login", "1001")},
+      {"ExecuteScalar", SoapResponse("ExecuteScalar", "")},
   };
   return answers;
 }
@@ -57,6 +60,12 @@ AnswerServer::AnswerServer() : server_(std::make_unique<httplib::Server>()) {
                                  sink.write(answer->data() + offset, std::min<size_t>(length, 1 << 20));
                                  return true;
                                });
+      return;
+    }
+    if (op == "DecryptStr") {
+      // "IS68" asks whether answers come unwrapped; every other setting is off.
+      const bool yes = plain_answers_ && req.body.find(">IS68<") != std::string::npos;
+      res.set_content(SoapResponse("DecryptStr", yes ? "1" : "0"), "text/xml; charset=utf-8");
       return;
     }
     auto fixed = FixedAnswers().find(op);

@@ -38,6 +38,9 @@ struct Row {
   std::optional<double> floor_per_second;
   // For a piece: how fast answer bytes arrive over loopback (bytes/s).
   std::optional<double> transfer_per_second;
+  // For a whole process: the processor time it used (user and system), and the floor's;
+  // steadier than the wall-clock time on a busy machine.
+  std::optional<double> cpu_seconds, floor_cpu_seconds;
 
   double PerSecond() const {
     if (seconds <= 0) return 0;
@@ -79,6 +82,10 @@ Measured MeasureOnce(const std::function<void()>& fn);
 void RunPieces(const Options& opts, Rows& rows, std::optional<double> transfer_rate);
 void RunEndToEnd(const Options& opts, Rows& rows, std::optional<double>& transfer_rate);
 void RunServiceLoad(const Options& opts, Rows& rows);
+// hrreport query --csv as a whole process beside a libcurl process.
+void RunWholeProcess(const Options& opts, Rows& rows);
+// hrbench --fetch URL REQUEST_FILE: that libcurl process; answers its exit status.
+int FetchMain(const std::string& url, const std::string& request_file);
 
 void PrintTable(const Rows& rows);
 void PrintJson(const Rows& rows);

@@ -29,6 +29,15 @@ std::string PrepareEnvironment() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The floor of the whole-process row runs this program again to fetch an answer.
+  if (argc == 4 && std::strcmp(argv[1], "--fetch") == 0) {
+    try {
+      return hr::bench::FetchMain(argv[2], argv[3]);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "error: %s\n", e.what());
+      return 1;
+    }
+  }
   hr::bench::Options opts;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -50,6 +59,7 @@ int main(int argc, char** argv) {
     hr::bench::RunEndToEnd(opts, rows, transfer_rate);
     hr::bench::RunPieces(opts, rows, transfer_rate);
     hr::bench::RunServiceLoad(opts, rows);
+    hr::bench::RunWholeProcess(opts, rows);
     if (opts.json) hr::bench::PrintJson(rows);
     else hr::bench::PrintTable(rows);
   } catch (const std::exception& e) {

@@ -63,6 +63,9 @@ std::string Beside(const Row& r) {
       s += " (mem " + Fixed(static_cast<double>(*r.peak_rss_bytes) / static_cast<double>(*r.packet_bytes), "x") + ")";
   }
   if (!r.floor_kind.empty() && r.floor_kind != "transfer") s += "  floor: " + r.floor_kind;
+  if (r.cpu_seconds && r.floor_cpu_seconds)
+    s += "  cpu " + Ms(*r.cpu_seconds) + " floor " + Ms(*r.floor_cpu_seconds) + " ratio " +
+         Fixed(*r.cpu_seconds / *r.floor_cpu_seconds);
   if (r.p50_seconds) s += "  p50 " + Ms(*r.p50_seconds) + " p99 " + Ms(*r.p99_seconds);
   if (r.floor_per_second)
     s += "  | floor " + Fixed(*r.floor_per_second, " /s") + " p50 " + Ms(*r.floor_p50_seconds) + " p99 " +
@@ -124,6 +127,8 @@ void PrintJson(const Rows& rows) {
     if (r.floor_p50_seconds) JsonNumber(out, "floor_p50_seconds", *r.floor_p50_seconds);
     if (r.floor_p99_seconds) JsonNumber(out, "floor_p99_seconds", *r.floor_p99_seconds);
     if (r.transfer_per_second) JsonNumber(out, "transfer_per_second", *r.transfer_per_second);
+    if (r.cpu_seconds) JsonNumber(out, "cpu_seconds", *r.cpu_seconds);
+    if (r.floor_cpu_seconds) JsonNumber(out, "floor_cpu_seconds", *r.floor_cpu_seconds);
     out += "}";
   }
   out += "]\n";
