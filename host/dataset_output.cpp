@@ -3,6 +3,7 @@
 // into the sink's large writes, so no table of the output is ever built.
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/base64/base64.h"
 #include "platform/dataset/client_dataset.h"
 #include "platform/dataset/value_text.h"
+#include "platform/parallel/parallel.h"
 
 namespace hr::host {
 namespace {
@@ -68,25 +70,61 @@ struct Layout {
 constexpr Layout kJson = {"{\"fields\": [", "], \"rows\": [", "\n  [", ",\n  [", "]", ", ", "]}\n", "null", AppendJson};
 constexpr Layout kCsv = {"", "\r\n", "", "", "\r\n", ",", "", "", AppendCsv};
 
-void PrintRecords(OutputSink& out, const packet::Packet& packet, const std::vector<std::string>& names,
-                  const Layout& layout) {
-  out.Append(layout.fields_begin);
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i) out.Append(layout.separator);
-    layout.value(out, names[i]);
-  }
-  out.Append(layout.fields_end);
+// Records [from, to) in layout.
+void WriteRecords(OutputSink& out, const packet::Packet& packet, size_t fields, const Layout& layout, size_t from,
+                  size_t to) {
   Values values(packet, true);
   std::string_view text;
-  for (size_t r = 0; r < packet.row_count; ++r) {
+  for (size_t r = from; r < to; ++r) {
     out.Append(r ? layout.row : layout.first_row);
-    for (size_t f = 0; f < names.size(); ++f) {
+    for (size_t f = 0; f < fields; ++f) {
       if (f) out.Append(layout.separator);
       if (values.Get(f, r, text)) layout.value(out, text);
       else out.Append(layout.null);
     }
     out.Append(layout.row_end);
   }
+}
+
+// Many records are formatted on several threads, a wave of pieces at a time,
+// each piece into a text of its own that is written in order once the wave is
+// done: the output is the same bytes, and no more than a wave is held.
+void WriteRecordsOnThreads(OutputSink& out, const packet::Packet& packet, size_t fields, const Layout& layout,
+                           const OutputOptions& options) {
+  const size_t threads = ThreadsToUse(options.threads);
+  const size_t piece = std::max<size_t>(options.piece_rows, 1);
+  if (threads < 2 || packet.row_count < 2 * piece) return WriteRecords(out, packet, fields, layout, 0, packet.row_count);
+  std::vector<std::string> texts(threads);
+  std::vector<std::exception_ptr> failures(threads);
+  for (size_t wave = 0; wave < packet.row_count; wave += threads * piece) {
+    const size_t count = std::min(threads, (packet.row_count - wave + piece - 1) / piece);
+    RunOnThreads(count, [&](size_t i) {
+      const size_t from = wave + i * piece, to = std::min(packet.row_count, from + piece);
+      texts[i].clear();
+      try {
+        OutputSink text([&texts, i](std::string_view bytes) { texts[i] += bytes; }, 64 << 10);
+        WriteRecords(text, packet, fields, layout, from, to);
+        text.Flush();
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    });
+    for (size_t i = 0; i < count; ++i) {
+      if (failures[i]) std::rethrow_exception(failures[i]);
+      out.Append(texts[i]);
+    }
+  }
+}
+
+void PrintRecords(OutputSink& out, const packet::Packet& packet, const std::vector<std::string>& names,
+                  const Layout& layout, const OutputOptions& options) {
+  out.Append(layout.fields_begin);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) out.Append(layout.separator);
+    layout.value(out, names[i]);
+  }
+  out.Append(layout.fields_end);
+  WriteRecordsOnThreads(out, packet, names.size(), layout, options);
   out.Append(layout.end);
 }
 
@@ -170,13 +208,13 @@ void PrintText(OutputSink& out, const packet::Packet& packet, const std::vector<
 
 }  // namespace
 
-void PrintDataset(OutputSink& out, Format format, const TClientDataSet& dataset) {
+void PrintDataset(OutputSink& out, Format format, const TClientDataSet& dataset, const OutputOptions& options) {
   static const packet::Packet kEmpty;
   const packet::Packet& packet = dataset.Records() ? *dataset.Records() : kEmpty;
   const std::vector<std::string> names = FieldNames(dataset);
   switch (format) {
-    case Format::Json: return PrintRecords(out, packet, names, kJson);
-    case Format::Csv: return PrintRecords(out, packet, names, kCsv);
+    case Format::Json: return PrintRecords(out, packet, names, kJson, options);
+    case Format::Csv: return PrintRecords(out, packet, names, kCsv, options);
     case Format::Table: return PrintText(out, packet, names);
   }
 }

@@ -27,12 +27,13 @@ constexpr const char* kPacket =
     "<ROW ID=\"2147483647\" 姓名=\"e&#769;№✓ｱ \"/>"
     "</ROWDATA></DATAPACKET>";
 
-std::string Printed(Format format, const std::string& packet = kPacket, size_t buffer_bytes = 1 << 16) {
+std::string Printed(Format format, const std::string& packet = kPacket, size_t buffer_bytes = 1 << 16,
+                    const OutputOptions& options = {}) {
   TClientDataSet dataset;
   dataset.LoadFromPacket(packet);
   std::string text;
   OutputSink out([&text](std::string_view bytes) { text += bytes; }, buffer_bytes);
-  PrintDataset(out, format, dataset);
+  PrintDataset(out, format, dataset, options);
   out.Flush();
   return text;
 }
@@ -58,9 +59,16 @@ TEST(DatasetOutput, EveryFieldTypeInEveryFormat) {
             "(3 rows)\n");
 }
 
-TEST(DatasetOutput, SmallWritesGiveTheSameBytes) {
-  for (Format format : {Format::Json, Format::Csv, Format::Table})
-    EXPECT_EQ(Printed(format, kPacket, 3), Printed(format)) << static_cast<int>(format);
+// Small writes, and records formatted on threads a piece of one or two at a
+// time, give the bytes one thread writes in one piece.
+TEST(DatasetOutput, PiecesAndThreadsGiveTheSameBytes) {
+  for (Format format : {Format::Json, Format::Csv, Format::Table}) {
+    const std::string whole = Printed(format, kPacket, 1 << 16, {1, 1 << 20});
+    EXPECT_EQ(Printed(format, kPacket, 3), whole) << static_cast<int>(format);
+    for (unsigned threads : {2u, 3u})
+      for (size_t piece : {1u, 2u})
+        EXPECT_EQ(Printed(format, kPacket, 5, {threads, piece}), whole) << threads << " " << piece;
+  }
 }
 
 TEST(DatasetOutput, TableCountsOneRowAndCutsWideValues) {
