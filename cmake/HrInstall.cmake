@@ -262,3 +262,7 @@ if(HR_BUILD_TESTS AND NOT WIN32 AND NOT HR_SANITIZE)
     set_tests_properties(package_${test}_test PROPERTIES TIMEOUT 300)
   endforeach()
 endif()
+# The Windows set-up's source archives, read from the machine's apt sources.
+if(HR_BUILD_TESTS AND NOT WIN32)
+  add_test(NAME apt_source_archives_test COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/apt_sources_test.sh")
+endif()

@@ -6,7 +6,7 @@ BUILD="${HR_BUILD:-$ROOT/build}"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev
-          libcrypt-dev gsoap libgsoap-dev libdeflate-dev libboost-dev)
+          libcrypt-dev gsoap libgsoap-dev libdeflate-dev libboost-dev help2man dpkg-dev)
 # Only scripts/fuzz needs these: libFuzzer comes with clang's runtime.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
@@ -70,15 +70,70 @@ ensure_windows_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# The sources of a Debian package, fetched through a private sources list so the
-# machine's apt configuration stays as it is. Prints the unpacked folder.
+# The source archives of the machine's own apt sources, as one-line "deb-src"
+# entries: every archive its sources files name (one-line .list files and
+# deb822 .sources files) for this release's suites (bookworm, bookworm-updates,
+# ...), so whatever mirror the machine uses serves the sources too. Other
+# suites (third-party archives) are left out. Reads the files given, else the
+# machine's.
+apt_source_archives() {
+  local codename
+  codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+  local files=("$@") f
+  if [ ${#files[@]} -eq 0 ]; then
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+      [ -f "$f" ] && files+=("$f")
+    done
+  fi
+  [ ${#files[@]} -gt 0 ] || return 0
+  awk -v codename="$codename" '
+    function ours(suite) { return suite == codename || index(suite, codename "-") == 1 || index(suite, codename "/") == 1 }
+    function emit(opts, uri, suite, comps) { if (ours(suite)) print "deb-src " opts uri " " suite " " comps }
+    function stanza(   n, i, j, uris, suites, opts) {
+      if (types ~ /(^| )deb(-src)?( |$)/ && enabled != "no" && uri_list != "") {
+        opts = signed_by != "" ? "[signed-by=" signed_by "] " : ""
+        n = split(uri_list, uris, " "); m = split(suite_list, suites, " ")
+        for (i = 1; i <= n; i++) for (j = 1; j <= m; j++) emit(opts, uris[i], suites[j], comps)
+      }
+      types = ""; uri_list = ""; suite_list = ""; comps = ""; signed_by = ""; enabled = ""
+    }
+    FNR == 1 { if (deb822) stanza(); deb822 = FILENAME ~ /\.sources$/ }
+    deb822 && /^[ \t]*$/ { stanza(); next }
+    /^[ \t]*#/ { next }
+    deb822 && /^[A-Za-z-]+:/ {
+      field = tolower(substr($0, 1, index($0, ":") - 1)); value = substr($0, index($0, ":") + 1)
+      gsub(/^[ \t]+|[ \t]+$/, "", value); gsub(/[ \t]+/, " ", value)
+      if (field == "types") types = value
+      else if (field == "uris") uri_list = value
+      else if (field == "suites") suite_list = value
+      else if (field == "components") comps = value
+      else if (field == "enabled") enabled = tolower(value)
+      else if (field == "signed-by" && value ~ /^\//) signed_by = value
+      next
+    }
+    !deb822 && ($1 == "deb" || $1 == "deb-src") {
+      i = 2; opts = ""
+      if ($2 ~ /^\[/) { while (i <= NF && $i !~ /\]$/) { opts = opts $i " "; i++ } opts = opts $i " "; i++ }
+      uri = $i; suite = $(i + 1); comps = ""
+      for (j = i + 2; j <= NF; j++) comps = comps (comps == "" ? "" : " ") $j
+      emit(opts, uri, suite, comps)
+    }
+    END { if (deb822) stanza() }
+  ' "${files[@]}" | LC_ALL=C sort -u
+}
+
+# The sources of a Debian package, fetched from the machine's own archives
+# through a private sources list, so the machine's apt configuration stays as
+# it is. Prints the unpacked folder.
 debian_source() {
   local pkg="$1" dest="$2"
   local apt="$dest/apt"
   mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$dest/src"
-  local suite
-  suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
-  echo "deb-src http://deb.debian.org/debian $suite main" >"$apt/sources.list"
+  apt_source_archives >"$apt/sources.list"
+  if [ ! -s "$apt/sources.list" ]; then
+    echo "no Debian archive for $(. /etc/os-release && echo "$VERSION_CODENAME") in the apt sources" >&2
+    return 1
+  fi
   local opts=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
               -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o APT::Sandbox::User=root)
   apt-get "${opts[@]}" update -qq >&2
