@@ -99,6 +99,28 @@ class Refusals {
   String text_;
 };
 
+// The report name comes from the server and becomes a file name in the
+// temporary directory: every character that cannot stand in a file name
+// becomes "_", so no name can reach outside that folder.
+String TemplateFileName(StringView report_name) {
+  String name(report_name);
+  for (char16_t& c : name) {
+    if (c < 0x20 || c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' ||
+        c == u'<' || c == u'>' || c == u'|')
+      c = u'_';
+  }
+  if (name == u"." || name == u"..") name.assign(name.size(), u'_');
+  // Device names stay devices on Windows whatever extension follows them.
+  static const char16_t* const kDevices[] = {u"CON", u"PRN", u"AUX", u"NUL", u"COM1", u"COM2", u"COM3",
+                                             u"COM4", u"COM5", u"COM6", u"COM7", u"COM8", u"COM9", u"LPT1",
+                                             u"LPT2", u"LPT3", u"LPT4", u"LPT5", u"LPT6", u"LPT7", u"LPT8",
+                                             u"LPT9"};
+  String upper = UpperCase(name);
+  for (const char16_t* device : kDevices)
+    if (upper == device) name.insert(name.begin(), u'_');
+  return name + u".cll";
+}
+
 }  // namespace
 
 String GetTempDirectory() {
@@ -108,6 +130,8 @@ String GetTempDirectory() {
   TempDir = WithDelim(std::move(path));
   return TempDir;
 }
+
+String TemplatePath(StringView report_name) { return GetTempDirectory() + TemplateFileName(Trim(report_name)); }
 
 void InitClientDirs() {
   // The per-user folders under the temporary directory, which other users may

@@ -27,6 +27,12 @@ extern String SkinDir;
 // ("C:\" on Windows).
 String GetTempDirectory();
 
+// Where a report's template is written: the temporary directory and the
+// report name, trimmed, as a file name with the extension ".cll". Every
+// character that cannot stand in a file name becomes "_" and a device name
+// gains a "_" in front, so no name reaches outside that folder.
+String TemplatePath(StringView report_name);
+
 // Finds or makes the install folder and the per-user folders and sets the
 // values. A drive that is missing or cannot be written is passed over, and
 // without any usable drive everything lies under the temporary directory.

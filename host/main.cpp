@@ -13,10 +13,13 @@
 #include "client/connection.h"
 #include "client/hr_web_service_client.h"
 #include "client/query.h"
+#include "environment/work_dirs.h"
 #include "host/error_text.h"
 #include "host/options.h"
 #include "host/output.h"
 #include "host/report_module.h"
+#include "host/sheet.h"
+#include "host/sheet_export.h"
 #include "host/terminal.h"
 #include "platform/console/console.h"
 #include "hr_version.h"
@@ -184,6 +187,23 @@ std::string ReadSql(const Options& o) {
   return ReadFileBytes(FromUtf8(*o.sql_file));
 }
 
+// The sheet the module now holds, written to the export file. The module
+// wrote the template under the report's name, which is asked of the server.
+void Export(THRWebServiceClient& client, ReportModule& module, const Options& o) {
+  const std::string report = "report " + std::to_string(*o.report);
+  try {
+    TClientDataSet dataset;
+    OpenSQL(client, u"select RPT_NAME from RPT_MANAGER where RPT_ID = " + IntToStr(*o.report), dataset);
+    if (client.LastFailure.kind != TCallFailure::kNone) Fail(QueryError(client.LastFailure, o));
+    if (!dataset.Active() || dataset.RecordCount() == 0) Fail(report + " does not exist");
+    String name = dataset.FieldByName(u"RPT_NAME").AsString();
+    Sheet sheet = ReadSheet(module, TemplatePath(name), ToUtf8(Trim(name)));
+    ExportSheet(sheet, FromUtf8(o.export_file), o.export_format, o.force);
+  } catch (const std::exception& e) {
+    Fail("cannot export " + report + ": " + e.what());
+  }
+}
+
 int RunLoad(const Options& o) {
   ProgressBar progress;
   THRWebServiceClient client;
@@ -193,6 +213,7 @@ int RunLoad(const Options& o) {
   module.SetClient(&client);
   if (o.threaded) client.NextQueryThreaded = true;
   LoadReport(module, client, o);
+  if (!o.export_file.empty()) Export(client, module, o);
   progress.Finish();
 
   // All values are read before any is printed: a read that fails ends the run

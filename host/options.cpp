@@ -37,6 +37,23 @@ void SetFormat(Options& o, Format format) {
   o.format = format;
 }
 
+ExportFormat ToExportFormat(const std::string& name) {
+  if (name == "xlsx") return ExportFormat::Xlsx;
+  if (name == "html") return ExportFormat::Html;
+  if (name == "csv") return ExportFormat::Csv;
+  throw UsageError{"--format needs xlsx, html or csv, not \"" + name + "\""};
+}
+
+// The export's format from its file name: the extension, any case (".htm" too).
+ExportFormat FormatOfFile(const std::string& file) {
+  size_t dot = file.find_last_of("./\\");
+  std::string extension = dot != std::string::npos && file[dot] == '.' ? file.substr(dot + 1) : "";
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (extension == "htm") extension = "html";
+  if (extension == "xlsx" || extension == "html" || extension == "csv") return ToExportFormat(extension);
+  throw UsageError{"cannot tell the export format from \"" + file + "\": give --format xlsx, html or csv"};
+}
+
 std::optional<std::string> FromEnv(const char* name) {
   const char* value = std::getenv(name);
   if (!value) return std::nullopt;
@@ -52,6 +69,7 @@ const char* UsageText() {
                 [--cipher-answers | --zip-answers]
                 [--cell COL,ROW]... [--note COL,ROW]...
                 [--user-string I]... [--user-double I]... [--json] [--module PATH]
+                [--export FILE [--format xlsx|html|csv] [--force]]
   hrreport query --url URL [--user NAME --password PASS] [--threaded]
                  [--cipher-answers | --zip-answers] [--json | --csv] (SQL | - | --sql-file FILE)
   hrreport --help | --version
@@ -79,6 +97,10 @@ const char* UsageText() {
   --csv            (query) print the rows as CSV
   --sql-file FILE  (query) read the SQL from FILE ("-": standard input); SQL "-" does the same
   --module PATH    the report module library to load (default: the built one)
+  --export FILE    (load) write the whole filled sheet to FILE, the format from
+                   its extension (.xlsx, .html, .csv)
+  --format F       the export's format: xlsx, html or csv
+  --force          let the export replace an existing FILE
   --verbose        print the status messages on stderr
   --trace FILE     append every HTTP request and answer to FILE ("-": standard error),
                    passwords masked
@@ -126,6 +148,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   // The value of "--opt=value", until the option takes it.
   std::optional<std::string> attached;
+  std::optional<ExportFormat> export_format;
   auto value = [&](const std::string& option) -> std::string {
     if (attached) return *std::exchange(attached, std::nullopt);
     if (i + 1 >= args.size()) throw UsageError{option + " needs a value"};
@@ -168,6 +191,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--csv" && !load) SetFormat(o, Format::Csv);
     else if (a == "--sql-file" && !load) o.sql_file = value(a);
     else if (a == "--module" && load) o.module_path = value(a);
+    else if (a == "--export" && load) o.export_file = value(a);
+    else if (a == "--format" && load) export_format = ToExportFormat(value(a));
+    else if (a == "--force" && load) o.force = true;
     else if (a == "--verbose") o.verbose = true;
     else if (a == "--trace") o.trace_file = value(a);
     else throw UsageError{"unknown option \"" + a + "\"" + (load ? "" : " for query")};
@@ -181,6 +207,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
   if (o.command == Command::Load) {
     if (!o.report) throw UsageError{"--report is needed"};
     if (!positional.empty()) throw UsageError{"unexpected argument \"" + positional[0] + "\""};
+    if (o.export_file.empty() && (export_format || o.force)) throw UsageError{"--format and --force go with --export"};
+    if (!o.export_file.empty()) o.export_format = export_format ? *export_format : FormatOfFile(o.export_file);
   } else if (o.sql_file) {
     if (!positional.empty()) throw UsageError{"give the SQL or --sql-file, not both"};
   } else {

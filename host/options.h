@@ -13,6 +13,8 @@ inline constexpr int32_t kMaxTimeoutSeconds = 2000000;
 
 enum class Command { Load, Query };
 enum class Format { Table, Json, Csv };
+// What load --export writes; none given: taken from the file's extension.
+enum class ExportFormat { Xlsx, Html, Csv };
 
 // One value the load command reads back, in the order given.
 struct Read {
@@ -33,6 +35,9 @@ struct Options {
   std::vector<Read> reads;
   Format format = Format::Table;
   std::string module_path;
+  std::string export_file;
+  ExportFormat export_format = ExportFormat::Xlsx;
+  bool force = false;  // the export may replace a file
   bool verbose = false;
   std::string trace_file;
   // Seconds a call may go without progress in any of its phases.

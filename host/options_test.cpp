@@ -58,6 +58,12 @@ TEST(HostOptions, UnusableCommandLinesSayWhy) {
       {"query", "--url", "u", "--timeout=99999999", "select 1"},
       {"query", "--url", "u", "--sql-file", "f", "select 1"},
       {"query", "--url", "u", "--", "--x", "select 1"},
+      {"load", "--url", "u", "--report", "1", "--export", "r.txt"},
+      {"load", "--url", "u", "--report", "1", "--export", "xlsx"},
+      {"load", "--url", "u", "--report", "1", "--export", "r.csv", "--format", "pdf"},
+      {"load", "--url", "u", "--report", "1", "--format", "csv"},
+      {"load", "--url", "u", "--report", "1", "--force"},
+      {"query", "--url", "u", "--export", "r.csv", "select 1"},
   };
   for (const auto& args : bad) EXPECT_THROW(ParseOptions(args), UsageError) << args.size();
 }
@@ -72,6 +78,29 @@ TEST(HostOptions, AttachedValuesTheEndOfOptionsAndWhereSqlComesFrom) {
   EXPECT_EQ(Parse({"query", "--url", "u", "--sql-file=q.sql"}).sql_file, "q.sql");
   EXPECT_EQ(Parse({"load", "--url", "u", "--report=-1"}).report, -1);
   EXPECT_EQ(Parse({"load", "--url", "u", "--report", "1"}).timeout_seconds, kDefaultTimeoutSeconds);
+}
+
+TEST(HostOptions, ExportFormatComesFromTheExtensionUnlessGiven) {
+  struct Case {
+    std::vector<std::string> extra;
+    ExportFormat format;
+    bool force;
+  } cases[] = {
+      {{"--export", "r7.xlsx"}, ExportFormat::Xlsx, false},
+      {{"--export", "out/R7.HTML", "--force"}, ExportFormat::Html, true},
+      {{"--export=r7.htm"}, ExportFormat::Html, false},
+      {{"--export", "a.b/r7.csv"}, ExportFormat::Csv, false},
+      {{"--format", "csv", "--export", "r7.xlsx"}, ExportFormat::Csv, false},
+      {{"--export", "r7", "--format", "html"}, ExportFormat::Html, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"load", "--url", "u", "--report", "7"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Options o = Parse(args);
+    EXPECT_EQ(o.export_format, c.format) << c.extra.back();
+    EXPECT_EQ(o.force, c.force) << c.extra.back();
+    EXPECT_FALSE(o.export_file.empty());
+  }
 }
 
 TEST(HostOutput, JsonEscapesAndKeepsUtf8) {

@@ -22,7 +22,7 @@ void LoadReport(int32_t report_id) {
   if (dataset.Active() && dataset.RecordCount() == 0)
     throw Exception(u"report " + IntToStr(report_id) + u" does not exist");
   ResetReportCell();
-  String path = GetTempDirectory() + TemplateFileName(Trim(dataset.FieldByName(u"RPT_NAME").AsString()));
+  String path = TemplatePath(dataset.FieldByName(u"RPT_NAME").AsString());
   // Written beside its place and renamed into it: a failed write never leaves
   // half a template under the report's name.
   dataset.FieldByName(u"CLL_FILE").SaveToFile(path);

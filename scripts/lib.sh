@@ -6,7 +6,11 @@ BUILD="${HR_BUILD:-$ROOT/build}"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev
-          libcrypt-dev gsoap libgsoap-dev libdeflate-dev libboost-dev help2man dpkg-dev)
+          libcrypt-dev gsoap libgsoap-dev libdeflate-dev libboost-dev help2man dpkg-dev
+          libxlsxwriter-dev)
+# Only the tests need these: the export checks read the files with Python's
+# own readers and render the HTML export in headless Chromium.
+TEST_PACKAGES=(python3 chromium)
 # Only scripts/fuzz needs these: libFuzzer comes with clang's runtime.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
@@ -209,6 +213,38 @@ run_windows_tests() {
   return $status
 }
 
+# compare_windows_exports WORK [PREFIX...] -- LOGIN...: hrreport.exe must
+# export reports 7 and 1 as HTML and CSV with the very bytes hrreport writes,
+# and refuse XLSX with a clear error (the Windows build has no XLSX writer).
+compare_windows_exports() {
+  local work="$1"; shift
+  local prefix=()
+  while [ "$1" != -- ]; do prefix+=("$1"); shift; done
+  shift
+  local status=0 id format
+  for id in 7 1; do
+    for format in html csv; do
+      local linux_file="$work/linux-$id.$format" windows_file="$work/windows-$id.$format"
+      "${prefix[@]}" "$BUILD/host/hrreport" load "$@" --report "$id" --export "$linux_file" >/dev/null 2>&1
+      "${prefix[@]}" wine "$WIN_BUILD/host/hrreport.exe" load "$@" --report "$id" \
+        --export "$(winepath -w "$windows_file" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
+      if ! cmp -s "$linux_file" "$windows_file"; then
+        echo "report $id as $format: hrreport.exe exported other bytes than hrreport (or none)" >&2
+        status=1
+      fi
+    done
+  done
+  local said
+  said="$("${prefix[@]}" wine "$WIN_BUILD/host/hrreport.exe" load "$@" --report 7 \
+    --export "$(winepath -w "$work/windows-7.xlsx" 2>/dev/null)" </dev/null 2>&1 >/dev/null | tr -d '\r')" || true
+  if ! grep -q "cannot write XLSX" <<<"$said" || [ -e "$work/windows-7.xlsx" ]; then
+    echo "hrreport.exe did not refuse XLSX plainly: $said" >&2
+    status=1
+  fi
+  [ $status -eq 0 ] && echo "hrreport.exe under Wine exported what hrreport exported: reports 7 and 1, html and csv"
+  return $status
+}
+
 # hrreport.exe under Wine against the Linux stand-in service must print what
 # the Linux hrreport prints, for every demo report and answer form. Needs both
 # builds; says so and passes when the Linux one is not there. The arguments
@@ -262,6 +298,9 @@ compare_windows_reports() {
           fi
         done
       done
+      if [ "$answers" = base64 ]; then
+        compare_windows_exports "$work" "${prefix[@]}" -- "${login[@]}" || status=1
+      fi
     fi
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true

@@ -51,9 +51,24 @@ std::filesystem::path NativePath(const String& path);
 // The whole content of a file. Raises EFileError when it cannot be read.
 std::string ReadFileBytes(const String& path);
 
-// Replaces the file with bytes: written to a new file beside it and renamed into
-// place, so a failed write leaves any earlier file whole. Raises EFileError.
-void WriteFileAtomic(const String& path, std::string_view bytes);
+// What a move into place does with a file already at the path.
+enum class Existing { Replace, Keep };
+
+// Puts bytes at path: written to a new file beside it and moved into place, so
+// a failed write leaves no half file and any earlier file whole. With Keep, a
+// file already at path stays as it was and the call raises (the test and the
+// move are one step). Raises EFileError.
+void WriteFileAtomic(const String& path, std::string_view bytes, Existing existing = Existing::Replace);
+
+// A name in path's folder for a file to be written first and moved into path:
+// no other call in this process or another process gets it.
+String TempPathBeside(const String& path);
+// Moves the file at from to path in one step, path's earlier file replaced or
+// kept as existing says; from stays where it was when the move fails. Raises
+// EFileError.
+void MoveFileInto(const String& from, const String& path, Existing existing);
+// Removes the file; false when there was none or it cannot be removed.
+bool RemoveFile(const String& path);
 
 // Writes bytes to the file, replacing it in place. Raises EFileError.
 void WriteFileBytes(const String& path, std::string_view bytes);

@@ -155,11 +155,27 @@ void WriteFileBytes(const String& path, std::string_view bytes) {
   if (::close(fd) != 0) RaiseFileError("cannot write", path, errno);
 }
 
-void WriteFileAtomic(const String& path, std::string_view bytes) {
+String TempPathBeside(const String& path) {
   static std::atomic<unsigned> counter{0};
-  std::string native = ToUtf8(path);
-  std::string temp = native + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-  String temp_text = FromUtf8(temp);
+  return path + u".tmp" + IntToStr(static_cast<int64_t>(::getpid())) + u"_" + IntToStr(static_cast<int64_t>(counter++));
+}
+
+void MoveFileInto(const String& from, const String& path, Existing existing) {
+  std::string source = ToUtf8(from), target = ToUtf8(path);
+  if (existing == Existing::Replace) {
+    if (::rename(source.c_str(), target.c_str()) != 0) RaiseFileError("cannot replace", path, errno);
+    return;
+  }
+  // A second name made only where none is, then the first one dropped.
+  if (::link(source.c_str(), target.c_str()) != 0) RaiseFileError("cannot create", path, errno);
+  ::unlink(source.c_str());
+}
+
+bool RemoveFile(const String& path) { return ::unlink(ToUtf8(path).c_str()) == 0; }
+
+void WriteFileAtomic(const String& path, std::string_view bytes, Existing existing) {
+  String temp_text = TempPathBeside(path);
+  std::string temp = ToUtf8(temp_text);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFile);
   if (fd < 0) RaiseFileError("cannot create", path, errno);
   try {
@@ -175,10 +191,11 @@ void WriteFileAtomic(const String& path, std::string_view bytes) {
     ::unlink(temp.c_str());
     RaiseFileError("cannot write", path, err);
   }
-  if (::rename(temp.c_str(), native.c_str()) != 0) {
-    int err = errno;
+  try {
+    MoveFileInto(temp_text, path, existing);
+  } catch (...) {
     ::unlink(temp.c_str());
-    RaiseFileError("cannot replace", path, err);
+    throw;
   }
 }
 

@@ -50,6 +50,26 @@ TEST_F(FsTest, FailedAtomicWriteKeepsTheOldFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
+TEST_F(FsTest, KeepingWritesOnlyWhereNoFileIs) {
+  WriteFileAtomic(P("new.txt"), "first", Existing::Keep);
+  EXPECT_EQ(ReadFileBytes(P("new.txt")), "first");
+  EXPECT_THROW(WriteFileAtomic(P("new.txt"), "second", Existing::Keep), EFileError);
+  EXPECT_EQ(ReadFileBytes(P("new.txt")), "first");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+
+  String temp = TempPathBeside(P("new.txt"));
+  EXPECT_NE(temp, TempPathBeside(P("new.txt")));
+  WriteFileBytes(temp, "moved");
+  EXPECT_THROW(MoveFileInto(temp, P("new.txt"), Existing::Keep), EFileError);
+  EXPECT_EQ(ReadFileBytes(temp), "moved");  // still there for its writer to drop
+  MoveFileInto(temp, P("new.txt"), Existing::Replace);
+  EXPECT_EQ(ReadFileBytes(P("new.txt")), "moved");
+  EXPECT_FALSE(FileExists(temp));
+  EXPECT_FALSE(RemoveFile(temp));
+  EXPECT_TRUE(RemoveFile(P("new.txt")));
+  EXPECT_FALSE(FileExists(P("new.txt")));
+}
+
 TEST_F(FsTest, ReadingAMissingFileNamesIt) {
   try {
     ReadFileBytes(P("nope.txt"));

@@ -136,9 +136,22 @@ void WriteFileBytes(const String& path, std::string_view bytes) {
   if (!file.Close()) RaiseFileError("cannot write", path, GetLastError());
 }
 
-void WriteFileAtomic(const String& path, std::string_view bytes) {
+String TempPathBeside(const String& path) {
   static std::atomic<unsigned> counter{0};
-  String temp = path + u".tmp" + IntToStr(GetCurrentProcessId()) + u"_" + IntToStr(counter++);
+  return path + u".tmp" + IntToStr(static_cast<int64_t>(GetCurrentProcessId())) + u"_" +
+         IntToStr(static_cast<int64_t>(counter++));
+}
+
+void MoveFileInto(const String& from, const String& path, Existing existing) {
+  DWORD flags = MOVEFILE_WRITE_THROUGH | (existing == Existing::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (!MoveFileExW(Wide(from), Wide(path), flags))
+    RaiseFileError(existing == Existing::Replace ? "cannot replace" : "cannot create", path, GetLastError());
+}
+
+bool RemoveFile(const String& path) { return DeleteFileW(Wide(path)) != 0; }
+
+void WriteFileAtomic(const String& path, std::string_view bytes, Existing existing) {
+  String temp = TempPathBeside(path);
   {
     File file(CreateFileW(Wide(temp), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) RaiseFileError("cannot create", path, GetLastError());
@@ -156,10 +169,11 @@ void WriteFileAtomic(const String& path, std::string_view bytes) {
       RaiseFileError("cannot write", path, err);
     }
   }
-  if (!MoveFileExW(Wide(temp), Wide(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DWORD err = GetLastError();
+  try {
+    MoveFileInto(temp, path, existing);
+  } catch (...) {
     DeleteFileW(Wide(temp));
-    RaiseFileError("cannot replace", path, err);
+    throw;
   }
 }
 
