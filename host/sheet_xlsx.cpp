@@ -7,6 +7,7 @@
 
 #include "host/sheet_export.h"
 #include "platform/failure/failure.h"
+#include "platform/fs/fs.h"
 
 namespace hr::host {
 namespace {
@@ -36,7 +37,12 @@ std::string WorkbookText(std::string_view text) {
 
 class Workbook {
  public:
-  explicit Workbook(const String& path) : book_(workbook_new(ToUtf8(path).c_str())) {
+  // The library keeps each sheet in a temporary file until the workbook is
+  // closed: in the system's temporary folder (TMPDIR), not a fixed one.
+  explicit Workbook(const String& path) : temp_dir_(ToUtf8(SystemTempPath())) {
+    lxw_workbook_options options{};
+    options.tmpdir = temp_dir_.data();
+    book_ = workbook_new_opt(ToUtf8(path).c_str(), &options);
     if (!book_) throw Exception(u"cannot create the workbook \"" + path + u"\"");
   }
   ~Workbook() {
@@ -62,6 +68,7 @@ class Workbook {
   }
 
  private:
+  std::string temp_dir_;
   lxw_workbook* book_;
 };
 
