@@ -65,21 +65,35 @@ struct Layout {
   std::string_view separator, end;             // between values, after everything
   std::string_view null;
   void (*value)(OutputSink&, std::string_view);
+  // Values of every kind but text (numbers, dates, base64) hold nothing that
+  // needs quoting or escaping.
+  void (*plain)(OutputSink&, std::string_view);
 };
 
-constexpr Layout kJson = {"{\"fields\": [", "], \"rows\": [", "\n  [", ",\n  [", "]", ", ", "]}\n", "null", AppendJson};
-constexpr Layout kCsv = {"", "\r\n", "", "", "\r\n", ",", "", "", AppendCsv};
+void AppendPlain(OutputSink& out, std::string_view text) { out.Append(text); }
+void AppendPlainJson(OutputSink& out, std::string_view text) {
+  out.Append('"');
+  out.Append(text);
+  out.Append('"');
+}
+
+constexpr Layout kJson = {"{\"fields\": [", "], \"rows\": [", "\n  [", ",\n  [", "]", ", ", "]}\n", "null",
+                          AppendJson, AppendPlainJson};
+constexpr Layout kCsv = {"", "\r\n", "", "", "\r\n", ",", "", "", AppendCsv, AppendPlain};
 
 // Records [from, to) in layout.
 void WriteRecords(OutputSink& out, const packet::Packet& packet, size_t fields, const Layout& layout, size_t from,
                   size_t to) {
   Values values(packet, true);
+  std::vector<void (*)(OutputSink&, std::string_view)> write(fields);
+  for (size_t f = 0; f < fields; ++f)
+    write[f] = packet.fields[f].kind == packet::ValueKind::kText ? layout.value : layout.plain;
   std::string_view text;
   for (size_t r = from; r < to; ++r) {
     out.Append(r ? layout.row : layout.first_row);
     for (size_t f = 0; f < fields; ++f) {
       if (f) out.Append(layout.separator);
-      if (values.Get(f, r, text)) layout.value(out, text);
+      if (values.Get(f, r, text)) write[f](out, text);
       else out.Append(layout.null);
     }
     out.Append(layout.row_end);
