@@ -122,6 +122,10 @@ TEST_F(QueryFaultTest, ABombStopsAtTheDefaultCapOfA32BitProcess) {
   if (sizeof(void*) != 4) GTEST_SKIP() << "the default cap of a 64-bit process is 1 GiB";
   unsetenv("HR_INFLATE_LIMIT");
   ASSERT_EQ(MaxInflatedAnswer(), int64_t{256} << 20);
+  // Nothing stalls here, and a quarter of a gigabyte inflated under Wine on a
+  // loaded machine can hold up the next answer for longer than the stall tests'
+  // half second.
+  client_->RIO->HTTPWebNode()->ReceiveTimeout = 30000;
   client_->ZipAnswers = true;
   server_->Answer(kQuery, Base64Encode(CompressedZeros(size_t{272} << 20)));
   OpenSQL(*client_, u"select 1", dataset_);
