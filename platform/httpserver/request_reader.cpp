@@ -57,8 +57,16 @@ RequestReader::State RequestReader::Feed(std::string& in) {
                         strncasecmp(expect->value().data(), "100-continue", 12) == 0;
     }
     if (error == http::error::need_more) {
-      if (used == 0) break;
-      continue;
+      if (used != 0) continue;
+      // The parser takes a line, or a chunked body's last chunk with its
+      // trailer, only once it is whole. What waits for that is held to the
+      // head's bound: a longer one would hold the connection's buffer full
+      // and its worker spinning until the deadline.
+      if (in.size() > limits_.max_head_bytes) {
+        refusal_ = p.is_header_done() ? 400 : 431;
+        return State::kRefused;
+      }
+      break;
     }
     if (error) {
       refusal_ = error == http::error::body_limit ? 413 : error == http::error::header_limit ? 431 : 400;
