@@ -40,6 +40,11 @@ constexpr int64_t kNever = INT64_MAX;
 constexpr auto kSweep = std::chrono::milliseconds(50);
 constexpr size_t kReadPiece = 64 * 1024;
 constexpr auto kDrainTime = std::chrono::milliseconds(1000);
+// Workers per event set. One set shared by every worker serialises them on
+// the kernel's lock of the set (each wait and each re-arm takes it); a set per
+// few workers keeps that lock cool while a slow handler still leaves its set's
+// other workers to serve the set's connections.
+constexpr size_t kWorkersPerSet = 8;
 
 int64_t Ticks(Clock::time_point t) { return t.time_since_epoch().count(); }
 int64_t After(std::chrono::milliseconds d) { return Ticks(Clock::now() + d); }
@@ -78,6 +83,7 @@ enum class Phase { kIdle, kReading, kHandling, kWriting, kDraining };
 
 struct Connection {
   int fd = -1;
+  int epoll_fd = -1;  // the event set it is in
   std::string remote;
   std::atomic<Phase> phase{Phase::kIdle};  // written by its owner, read by Stop
   std::atomic<int64_t> deadline{kNever};
@@ -95,7 +101,9 @@ struct EventHttpServer::Impl {
   HttpServerLimits limits;
   HttpHandler handler;
   HttpRefusal refusal;
-  int epoll_fd = -1;
+  std::vector<int> epoll_fds;  // the listener is in the first
+  size_t next_set = 0;         // under mutex: where the next connection goes
+  size_t workers = 0;
   int listen_fd = -1;
   int wake_fd = -1;  // readable once the workers are to end
   // Tags told apart from connections in epoll's data.
@@ -114,7 +122,7 @@ struct EventHttpServer::Impl {
     for (auto& [raw, c] : connections) close(c->fd);
     if (listen_fd >= 0) close(listen_fd);
     if (wake_fd >= 0) close(wake_fd);
-    if (epoll_fd >= 0) close(epoll_fd);
+    for (int fd : epoll_fds) close(fd);
   }
 
   // EPOLLIN also watches for the peer's end; EPOLLOUT does not, as a peer
@@ -123,12 +131,12 @@ struct EventHttpServer::Impl {
     epoll_event ev{};
     ev.events = events | EPOLLONESHOT | (events & EPOLLIN ? uint32_t{EPOLLRDHUP} : 0u);
     ev.data.ptr = &c;
-    epoll_ctl(epoll_fd, EPOLL_CTL_MOD, c.fd, &ev);
+    epoll_ctl(c.epoll_fd, EPOLL_CTL_MOD, c.fd, &ev);
   }
 
   void Close(Connection& c) {
     std::lock_guard lock(mutex);
-    epoll_ctl(epoll_fd, EPOLL_CTL_DEL, c.fd, nullptr);
+    epoll_ctl(c.epoll_fd, EPOLL_CTL_DEL, c.fd, nullptr);
     close(c.fd);
     const auto count = per_address.find(c.remote);
     if (count != per_address.end() && --count->second == 0) per_address.erase(count);
@@ -168,17 +176,18 @@ struct EventHttpServer::Impl {
           continue;
         }
         ++from_here;
+        raw->epoll_fd = epoll_fds[next_set++ % epoll_fds.size()];
         connections.emplace(raw, std::move(c));
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLONESHOT | EPOLLRDHUP;
         ev.data.ptr = raw;
-        epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &ev);
+        epoll_ctl(raw->epoll_fd, EPOLL_CTL_ADD, fd, &ev);
       }
     }
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLONESHOT;
     ev.data.ptr = &listen_tag;
-    if (!stopping) epoll_ctl(epoll_fd, EPOLL_CTL_MOD, listen_fd, &ev);
+    if (!stopping) epoll_ctl(epoll_fds.front(), EPOLL_CTL_MOD, listen_fd, &ev);
   }
 
   void NewRequest(Connection& c) {
@@ -345,7 +354,7 @@ struct EventHttpServer::Impl {
     }
   }
 
-  void Work() {
+  void Work(int epoll_fd) {
     for (;;) {
       epoll_event ev{};
       const int n = epoll_wait(epoll_fd, &ev, 1, -1);
@@ -390,15 +399,20 @@ EventHttpServer::EventHttpServer(HttpServerLimits limits, HttpHandler handler, H
   impl_->limits = limits;
   impl_->handler = std::move(handler);
   impl_->refusal = std::move(refusal);
-  impl_->epoll_fd = epoll_create1(EPOLL_CLOEXEC);
+  impl_->workers = limits.threads ? limits.threads
+                                  : std::max<size_t>(64, 4 * std::thread::hardware_concurrency());
   impl_->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (impl_->epoll_fd < 0 || impl_->wake_fd < 0) {
-    throw Exception("cannot make the server's event set: " + SystemText(errno));
+  if (impl_->wake_fd < 0) throw Exception("cannot make the server's event set: " + SystemText(errno));
+  const size_t sets = (impl_->workers + kWorkersPerSet - 1) / kWorkersPerSet;
+  for (size_t i = 0; i < sets; ++i) {
+    const int fd = epoll_create1(EPOLL_CLOEXEC);
+    if (fd < 0) throw Exception("cannot make the server's event set: " + SystemText(errno));
+    impl_->epoll_fds.push_back(fd);
+    epoll_event ev{};
+    ev.events = EPOLLIN;  // level-triggered and never read: it wakes every worker
+    ev.data.ptr = &impl_->wake_tag;
+    epoll_ctl(fd, EPOLL_CTL_ADD, impl_->wake_fd, &ev);
   }
-  epoll_event ev{};
-  ev.events = EPOLLIN;  // level-triggered and never read: it wakes every worker
-  ev.data.ptr = &impl_->wake_tag;
-  epoll_ctl(impl_->epoll_fd, EPOLL_CTL_ADD, impl_->wake_fd, &ev);
 }
 
 EventHttpServer::~EventHttpServer() { Stop(std::chrono::milliseconds(0)); }
@@ -431,7 +445,7 @@ int EventHttpServer::Bind(const std::string& host, int port) {
   epoll_event ev{};
   ev.events = EPOLLIN | EPOLLONESHOT;
   ev.data.ptr = &impl_->listen_tag;
-  epoll_ctl(impl_->epoll_fd, EPOLL_CTL_ADD, fd, &ev);
+  epoll_ctl(impl_->epoll_fds.front(), EPOLL_CTL_ADD, fd, &ev);
   return ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
                                            : reinterpret_cast<sockaddr_in&>(bound).sin_port);
 }
@@ -443,10 +457,11 @@ void EventHttpServer::Run() {
     if (s.stopping || s.ran) return;
     s.running = s.ran = true;
   }
-  const size_t count = s.limits.threads ? s.limits.threads
-                                        : std::max<size_t>(64, 4 * std::thread::hardware_concurrency());
   std::vector<std::thread> workers;
-  for (size_t i = 0; i < count; ++i) workers.emplace_back([&s] { s.Work(); });
+  for (size_t i = 0; i < s.workers; ++i) {
+    const int set = s.epoll_fds[i % s.epoll_fds.size()];
+    workers.emplace_back([&s, set] { s.Work(set); });
+  }
   s.Sweep();
   for (std::thread& worker : workers) worker.join();
   std::lock_guard lock(s.mutex);
@@ -465,7 +480,7 @@ bool EventHttpServer::Stop(std::chrono::milliseconds grace) {
     s.grace_end = After(grace);
     if (s.listen_fd >= 0) {
       // Closed only with the server: a worker may be accepting on it now.
-      epoll_ctl(s.epoll_fd, EPOLL_CTL_DEL, s.listen_fd, nullptr);
+      epoll_ctl(s.epoll_fds.front(), EPOLL_CTL_DEL, s.listen_fd, nullptr);
       shutdown(s.listen_fd, SHUT_RDWR);
     }
     // Idle connections end now: nothing is lost.
