@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -31,15 +32,34 @@ void RequestReader::Restart() {
   refusal_ = 0;
 }
 
+// The parser takes a line, or a chunked body's last chunk with its trailer,
+// only once it is whole, and it is shown at most a head's bound of bytes at a
+// time (a head only once it has ended or fills that view): what it cannot
+// take from a full view is refused. So a request is read
+// the same however its bytes arrive (the view is the same once it is full),
+// and what waits unread never passes the bound.
 RequestReader::State RequestReader::Feed(std::string& in) {
   if (refusal_) return State::kRefused;
   auto& p = parser_->parser;
-  while (!in.empty()) {
+  const size_t view_bytes = std::max<size_t>(limits_.max_head_bytes, 1);
+  size_t taken = 0;
+  const auto done = [&](State state) {
+    in.erase(0, taken);
+    return state;
+  };
+  while (taken < in.size()) {
     begun_ = true;
     const bool head_was_done = p.is_header_done();
     boost::system::error_code error;
-    const size_t used = p.put(boost::asio::buffer(in.data(), in.size()), error);
-    in.erase(0, used);
+    const size_t view = std::min(in.size() - taken, view_bytes);
+    // A head goes to the parser whole or as a full view: it counts the bound
+    // against the pieces it was shown, which would refuse some heads in pieces
+    // that it takes in one.
+    if (!p.is_header_done() && view < view_bytes &&
+        std::string_view(in.data() + taken, view).find("\r\n\r\n") == std::string_view::npos)
+      break;
+    const size_t used = p.put(boost::asio::buffer(in.data() + taken, view), error);
+    taken += used;
     // Counted once the head is in, and again at the end for a chunked
     // body's trailer lines, which join the head's.
     const auto too_many_lines = [&] {
@@ -50,7 +70,7 @@ RequestReader::State RequestReader::Feed(std::string& in) {
       const auto& head = p.get();
       if (too_many_lines()) {
         refusal_ = 431;
-        return State::kRefused;
+        return done(State::kRefused);
       }
       const auto expect = head.find(http::field::expect);
       continue_asked_ = expect != head.end() && expect->value().size() == 12 &&
@@ -58,27 +78,23 @@ RequestReader::State RequestReader::Feed(std::string& in) {
     }
     if (error == http::error::need_more) {
       if (used != 0) continue;
-      // The parser takes a line, or a chunked body's last chunk with its
-      // trailer, only once it is whole. What waits for that is held to the
-      // head's bound: a longer one would hold the connection's buffer full
-      // and its worker spinning until the deadline.
-      if (in.size() > limits_.max_head_bytes) {
+      if (view == view_bytes) {
         refusal_ = p.is_header_done() ? 400 : 431;
-        return State::kRefused;
+        return done(State::kRefused);
       }
       break;
     }
     if (error) {
       refusal_ = error == http::error::body_limit ? 413 : error == http::error::header_limit ? 431 : 400;
-      return State::kRefused;
+      return done(State::kRefused);
     }
     if (p.is_done()) {
-      if (!too_many_lines()) return State::kWhole;
+      if (!too_many_lines()) return done(State::kWhole);
       refusal_ = 431;
-      return State::kRefused;
+      return done(State::kRefused);
     }
   }
-  return begun_ ? State::kPartial : State::kEmpty;
+  return done(begun_ ? State::kPartial : State::kEmpty);
 }
 
 bool RequestReader::TakeContinue() {
