@@ -36,12 +36,8 @@ namespace {
 // The system's text for the error number a failed write or read left.
 std::string SystemReason(int error) { return error ? std::generic_category().message(error) : "unknown error"; }
 
-// The system's reason in a file error's message ("cannot open "x": reason").
-std::string FileErrorReason(const EFileError& e) {
-  const std::string message = e.what();
-  const size_t at = message.rfind("\": ");
-  return at == message.npos ? message : message.substr(at + 3);
-}
+// The system's reason for a file error, or its whole message where it has none.
+std::string FileErrorReason(const EFileError& e) { return e.Reason().empty() ? e.what() : ToUtf8(e.Reason()); }
 
 // Where --trace writes. A write that fails is remembered, not thrown: it
 // happens inside a transfer, and the run ends with it (FailIfTraceFailed).

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/text/text.h"
 
@@ -30,10 +31,17 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
-// A file that cannot be read or written.
+// A file that cannot be read or written; reason is the system's own text for
+// it, where the system gave one ("No space left on device").
 class EFileError : public Exception {
  public:
   using Exception::Exception;
+  EFileError(String message, String reason) : Exception(std::move(message)), reason_(std::move(reason)) {}
+
+  const String& Reason() const noexcept { return reason_; }
+
+ private:
+  String reason_;
 };
 
 // The message text of any exception: Message() of ours, what() of others.

@@ -17,7 +17,8 @@ namespace {
 String ErrnoText(int err) { return FromUtf8(std::strerror(err)); }
 
 [[noreturn]] void RaiseFileError(std::string_view what, const String& path, int err) {
-  throw EFileError(FromUtf8(what) + u" \"" + path + u"\": " + ErrnoText(err));
+  String reason = ErrnoText(err);
+  throw EFileError(FromUtf8(what) + u" \"" + path + u"\": " + reason, reason);
 }
 
 // Raises EFileError; fd stays open.

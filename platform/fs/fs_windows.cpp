@@ -22,7 +22,8 @@ String ErrorText(DWORD err) {
 }
 
 [[noreturn]] void RaiseFileError(std::string_view what, const String& path, DWORD err) {
-  throw EFileError(FromUtf8(what) + u" \"" + path + u"\": " + ErrorText(err));
+  String reason = ErrorText(err);
+  throw EFileError(FromUtf8(what) + u" \"" + path + u"\": " + reason, reason);
 }
 
 // Closes the handle when the scope ends.
