@@ -34,6 +34,11 @@ set -e
 [ "$(cat "$WORK/out/kept.html")" = "keep me" ] || fail "the existing file changed"
 "${load[@]}" --report 7 --export "$WORK/out/kept.html" --force >/dev/null
 grep -q "<h1>Department Summary</h1>" "$WORK/out/kept.html" || fail "--force did not replace the file"
+# Exports are private to the user whatever the umask, like every file hrreport writes.
+for f in xlsx html csv; do
+  (umask 022; "${load[@]}" --report 7 --export "$WORK/out/mode.$f" >/dev/null)
+  [ "$(stat -c %a "$WORK/out/mode.$f")" = 600 ] || fail "$f export is mode $(stat -c %a "$WORK/out/mode.$f")"
+done
 # --format wins over the extension.
 "${load[@]}" --report 7 --export "$WORK/out/r7.txt" --format csv >/dev/null
 head -c 4 "$WORK/out/r7.txt" | grep -q '^Name' || fail "--format csv"
@@ -49,6 +54,6 @@ set +e
 "${load[@]}" --report 7 --export "$WORK/out/folder.csv" --force >/dev/null 2>"$WORK/e"; rc=$?
 set -e
 [ $rc -eq 1 ] && grep -q '^error: cannot export report 7: cannot replace' "$WORK/e" || fail "folder in the way: $rc $(cat "$WORK/e")"
-leftovers="$(cd "$WORK/out" && ls -A | grep -v -x -e 'report.*' -e kept.html -e r7.txt -e folder.csv || true)"
+leftovers="$(cd "$WORK/out" && ls -A | grep -v -x -e 'report.*' -e kept.html -e 'mode.*' -e r7.txt -e folder.csv || true)"
 [ -z "$leftovers" ] || fail "left behind: $leftovers"
 echo "ok"

@@ -35,6 +35,9 @@ void ExportSheet(const Sheet& sheet, const String& path, ExportFormat format, bo
     case ExportFormat::Xlsx: {
       String temp = TempPathBeside(path);
       try {
+        // Made here first, so the workbook the library then writes over it
+        // is private like every other file this program writes.
+        WriteFileBytes(temp, {});
         WriteSheetXlsx(sheet, temp);
         MoveFileInto(temp, path, existing);
       } catch (...) {
