@@ -33,26 +33,31 @@ constexpr unsigned kPieceOptions = kParseOptions | pugi::parse_fragment;
 // last one end.
 using Cuts = std::vector<size_t>;
 
+// What the scan of plain rows found: where the pieces end, and how many rows
+// there are, so that the columns are made once at their size.
+struct Scan {
+  Cuts cuts;
+  size_t rows = 0;
+};
+
 // The cuts of [begin, end) when it holds nothing but white space and plain
 // ROW elements (an empty tag, or text up to its close tag); nothing when the
 // rows have another shape.
-std::optional<Cuts> ScanRows(const char* data, size_t begin, size_t end, size_t piece_bytes) {
-  Cuts cuts;
-  const auto cut = [&cuts](size_t at) {
-    cuts.push_back(at);
+std::optional<Scan> ScanRows(const char* data, size_t begin, size_t end, size_t piece_bytes) {
+  Scan scan;
+  const auto cut = [&scan](size_t at) {
+    scan.cuts.push_back(at);
     return true;
   };
-  if (!markup::ScanPlainEntries(data, begin, end, piece_bytes, cut, "ROW")) return std::nullopt;
-  cuts.push_back(end);
-  return cuts;
+  if (!markup::ScanPlainEntries(data, begin, end, piece_bytes, cut, "ROW", &scan.rows)) return std::nullopt;
+  scan.cuts.push_back(end);
+  return scan;
 }
 
-// Reads the rows from begin into run, one piece after another, each ending at
-// a cut that ScanRows found.
-void ReadPieces(Packet& packet, size_t begin, const Cuts& cuts, RowRun& run) {
-  RowReader rows(packet, run);
+// Reads the rows from begin, one piece after another, each ending at a cut
+// that ScanRows found.
+void ReadPieces(Packet& packet, size_t begin, const Cuts& cuts, RowReader& rows) {
   char* const data = packet.buffer.data();
-  const size_t end = cuts.back();
   pugi::xml_document piece;
   size_t at = begin;
   for (const size_t stop : cuts) {
@@ -60,11 +65,6 @@ void ReadPieces(Packet& packet, size_t begin, const Cuts& cuts, RowRun& run) {
         piece.load_buffer_inplace(data + at, stop - at, kPieceOptions, pugi::encoding_utf8);
     if (!parsed) RaiseMalformed(parsed, at);
     rows.Read(piece.first_child());
-    if (at == begin && stop != end) {
-      // The first piece tells how long a row is.
-      const double per_byte = static_cast<double>(rows.Rows()) / static_cast<double>(stop - at);
-      rows.Reserve(static_cast<size_t>(per_byte * static_cast<double>(end - begin) * 1.05) + 16);
-    }
     at = stop;
   }
 }
@@ -87,16 +87,16 @@ size_t NextSegmentCut(const char* data, size_t from, size_t end) {
 
 struct Segment {
   size_t begin, end;
-  std::optional<Cuts> cuts;  // none when it is not of the plain shape
-  RowRun run;
-  size_t first_row = 0;  // rows of the segments before it
+  std::optional<Scan> scan;  // none when it is not of the plain shape
+  size_t first_row = 0;      // rows of the segments before it
   std::exception_ptr error;
 };
 
 // Runs work on every segment, each on a thread of its own. work must not throw.
 template <class Work>
 void ForEachSegment(std::vector<Segment>& segments, const Work& work) {
-  RunOnThreads(segments.size(), [&](size_t i) { work(segments[i]); });
+  if (segments.size() == 1) work(segments[0]);
+  else RunOnThreads(segments.size(), [&](size_t i) { work(segments[i]); });
 }
 
 // Segments of about equal size, each starting at a "<".
@@ -110,10 +110,10 @@ std::vector<Segment> Cut(const Packet& packet, size_t begin, size_t end, unsigne
     if (target >= end) break;
     const size_t cut = NextSegmentCut(data, target, end);
     if (cut == end) break;
-    segments.push_back({at, cut, std::nullopt, {}, 0, nullptr});
+    segments.push_back({at, cut, std::nullopt, 0, nullptr});
     at = cut;
   }
-  segments.push_back({at, end, std::nullopt, {}, 0, nullptr});
+  segments.push_back({at, end, std::nullopt, 0, nullptr});
   return segments;
 }
 
@@ -123,54 +123,46 @@ unsigned ThreadsFor(size_t bytes, const LoadOptions& options) {
   return static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(segments, 1)));
 }
 
-// The rows on several threads; false, with nothing read or changed, when a
+// The rows of the segments, each read on a thread of its own straight into
+// its place in the columns; false, with nothing read or changed, when a
 // segment is not of the plain shape on its own. As the scan goes the same way
 // from any place between two tags, segments that each scan as plain rows
 // scan so together, with the same cuts.
-bool ReadSegments(Packet& packet, size_t begin, size_t end, const LoadOptions& options, unsigned threads) {
-  std::vector<Segment> segments = Cut(packet, begin, end, threads);
-  if (segments.size() < 2) return false;
+bool ReadSegments(Packet& packet, std::vector<Segment> segments, const LoadOptions& options) {
   const char* const data = packet.buffer.data();
   const size_t piece_bytes = std::max<size_t>(options.piece_bytes, 1);
-  ForEachSegment(segments, [&](Segment& s) { s.cuts = ScanRows(data, s.begin, s.end, piece_bytes); });
-  if (!std::all_of(segments.begin(), segments.end(), [](const Segment& s) { return s.cuts.has_value(); }))
+  ForEachSegment(segments, [&](Segment& s) { s.scan = ScanRows(data, s.begin, s.end, piece_bytes); });
+  if (!std::all_of(segments.begin(), segments.end(), [](const Segment& s) { return s.scan.has_value(); }))
     return false;
 
+  size_t rows = 0;
+  for (Segment& s : segments) {
+    s.first_row = rows;
+    rows += s.scan->rows;
+  }
+  packet.columns.resize(packet.fields.size());
+  for (Column& c : packet.columns) {
+    c.cells.resize(rows);  // uninitialised: each segment fills its own rows
+    c.present.resize(rows);
+  }
   ForEachSegment(segments, [&](Segment& s) {
     try {
-      ReadPieces(packet, s.begin, *s.cuts, s.run);
+      RowReader reader(packet, packet.columns, s.first_row, s.scan->rows);
+      ReadPieces(packet, s.begin, s.scan->cuts, reader);
     } catch (...) {
       s.error = std::current_exception();
     }
   });
   // The first failure in the packet's order is the one to report.
-  size_t rows = 0;
   for (Segment& s : segments) {
-    s.first_row = rows;
-    if (s.error) {
-      try {
-        std::rethrow_exception(s.error);
-      } catch (const RowError& e) {
-        RaiseRowError(e, rows);
-      }
+    if (!s.error) continue;
+    packet.columns.clear();
+    try {
+      std::rethrow_exception(s.error);
+    } catch (const RowError& e) {
+      RaiseRowError(e, s.first_row);
     }
-    rows += s.run.count;
   }
-
-  packet.columns.resize(packet.fields.size());
-  for (Column& c : packet.columns) {
-    c.cells.resize(rows);  // uninitialised: every cell is copied in below
-    c.present.resize(rows);
-  }
-  ForEachSegment(segments, [&](Segment& s) {
-    for (size_t f = 0; f < packet.columns.size(); ++f) {
-      Column& from = s.run.columns[f];
-      Column& to = packet.columns[f];
-      std::copy(from.cells.begin(), from.cells.begin() + static_cast<ptrdiff_t>(s.run.count), to.cells.begin() + static_cast<ptrdiff_t>(s.first_row));
-      std::copy(from.present.begin(), from.present.begin() + static_cast<ptrdiff_t>(s.run.count), to.present.begin() + static_cast<ptrdiff_t>(s.first_row));
-      from = Column();
-    }
-  });
   packet.row_count = rows;
   return true;
 }
@@ -179,19 +171,11 @@ bool ReadSegments(Packet& packet, size_t begin, size_t end, const LoadOptions& o
 
 bool ReadRowPieces(Packet& packet, size_t begin, size_t end, const LoadOptions& options) {
   const unsigned threads = ThreadsFor(end - begin, options);
-  if (threads > 1 && ReadSegments(packet, begin, end, options, threads)) return true;
-  const std::optional<Cuts> cuts =
-      ScanRows(packet.buffer.data(), begin, end, std::max<size_t>(options.piece_bytes, 1));
-  if (!cuts) return false;
-  RowRun run;
-  try {
-    ReadPieces(packet, begin, *cuts, run);
-  } catch (const RowError& e) {
-    RaiseRowError(e, 0);
+  if (threads > 1) {
+    std::vector<Segment> segments = Cut(packet, begin, end, threads);
+    if (segments.size() > 1 && ReadSegments(packet, std::move(segments), options)) return true;
   }
-  packet.columns = std::move(run.columns);
-  packet.row_count = run.count;
-  return true;
+  return ReadSegments(packet, {Segment{begin, end, std::nullopt, 0, nullptr}}, options);
 }
 
 }  // namespace hr::packet

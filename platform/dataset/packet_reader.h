@@ -48,22 +48,31 @@ struct RowError {
 // already; packet is only read, so readers of different runs may work at once.
 class RowReader {
  public:
+  // Rows appended to run, its columns grown as they come.
   RowReader(const Packet& packet, RowRun& run);
+  // Exactly rows rows, counted before, into columns from first_row on: the
+  // columns have room for them, and are written nowhere else by this reader,
+  // so readers of other rows may fill the same columns at once. Those rows
+  // start as nulls.
+  RowReader(const Packet& packet, std::vector<Column>& columns, size_t first_row, size_t rows);
 
-  // Room for rows rows in all, so that the columns grow once.
-  void Reserve(size_t rows);
   // Reads the ROW elements among first and the siblings after it; text
   // between them is not looked at.
   void Read(pugi::xml_node first);
-  size_t Rows() const { return run_.count; }
+  size_t Rows() const { return count_; }
 
  private:
+  void MakeRoom(size_t rows);
   void ReadRow(pugi::xml_node row, size_t index);
   void Store(size_t field, size_t row, const char* value);
   uint64_t OffsetOf(const char* value) const;
 
   const Packet& packet_;
-  RowRun& run_;
+  std::vector<Column>& columns_;
+  RowRun* run_;       // the run that grows; none for rows counted before
+  size_t first_row_;  // of columns_ where these rows start
+  size_t room_;       // rows there is room for
+  size_t count_ = 0;  // rows read
   std::unordered_map<std::string_view, size_t> by_name_;
 };
 

@@ -1,5 +1,6 @@
 // ROW elements into columns. This loop runs once per value of the packet, so it
 // allocates nothing per row and reads each value once.
+#include <algorithm>
 #include <bit>
 #include <unordered_map>
 
@@ -37,16 +38,26 @@ void RaiseRowError(const RowError& error, size_t rows_before) {
   throw Exception("Row " + std::to_string(rows_before + error.row + 1) + error.what);
 }
 
-RowReader::RowReader(const Packet& packet, RowRun& run) : packet_(packet), run_(run) {
+RowReader::RowReader(const Packet& packet, RowRun& run)
+    : packet_(packet), columns_(run.columns), run_(&run), first_row_(0), room_(0) {
   for (size_t i = 0; i < packet.fields.size(); ++i) by_name_.emplace(packet.fields[i].attr_name, i);
-  run_.columns.resize(packet_.fields.size());
-  run_.count = 0;
+  run.columns.resize(packet.fields.size());
+  run.count = 0;
 }
 
-void RowReader::Reserve(size_t rows) {
-  for (Column& c : run_.columns) {
-    c.cells.reserve(rows);
-    c.present.reserve(rows);
+RowReader::RowReader(const Packet& packet, std::vector<Column>& columns, size_t first_row, size_t rows)
+    : packet_(packet), columns_(columns), run_(nullptr), first_row_(first_row), room_(rows) {
+  for (size_t i = 0; i < packet.fields.size(); ++i) by_name_.emplace(packet.fields[i].attr_name, i);
+  for (Column& c : columns_) std::fill_n(c.present.begin() + static_cast<ptrdiff_t>(first_row), rows, uint8_t{0});
+}
+
+void RowReader::MakeRoom(size_t rows) {
+  if (count_ + rows <= room_) return;
+  if (!run_) throw Exception(std::string_view("Data packet has more rows than were counted"));
+  room_ = count_ + rows;
+  for (Column& c : columns_) {
+    c.cells.resize(room_, 0);
+    c.present.resize(room_, false);
   }
 }
 
@@ -57,17 +68,13 @@ void RowReader::Read(pugi::xml_node first) {
     else if (n.type() == pugi::node_doctype)
       throw Exception(std::string_view("Data packets with a DOCTYPE (DTD or entity declarations) are not accepted"));
   }
-  size_t index = run_.count;
-  for (Column& c : run_.columns) {
-    c.cells.resize(index + rows, 0);
-    c.present.resize(index + rows, false);
-  }
+  MakeRoom(rows);
   for (pugi::xml_node row = first; row; row = row.next_sibling()) {
     if (row.type() != pugi::node_element) continue;
     if (!NameIs(row.name(), "ROW"))
       throw Exception("Unexpected element '" + Excerpt(row.name()) + "' in ROWDATA");
-    ReadRow(row, index++);
-    run_.count = index;
+    ReadRow(row, count_++);
+    if (run_) run_->count = count_;
   }
 }
 
@@ -93,10 +100,11 @@ void RowReader::ReadRow(pugi::xml_node row, size_t index) {
 
 void RowReader::Store(size_t field, size_t row, const char* value) {
   const FieldDesc& f = packet_.fields[field];
-  Column& column = run_.columns[field];
-  if (column.present[row]) Fail(f, row, "given twice");
-  column.present[row] = true;
-  uint64_t& cell = column.cells[row];
+  Column& column = columns_[field];
+  const size_t at = first_row_ + row;
+  if (column.present[at]) Fail(f, row, "given twice");
+  column.present[at] = true;
+  uint64_t& cell = column.cells[at];
   if (f.kind == ValueKind::kText) {
     cell = OffsetOf(value);
     return;
