@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 namespace hr {
 
@@ -17,25 +15,22 @@ inline unsigned ThreadsToUse(unsigned wanted) {
   return wanted != 0 ? wanted : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
-// Runs work(i) for every i in [0, count), each on a thread of its own, and
-// returns once all are done. Where no more threads can be started, the rest
-// run here. The calling thread only waits: one that took a part itself would
-// hold up the thread started first, which tends to queue on its core behind
-// it. work must not throw.
+namespace parallel_detail {
+using PartCall = void (*)(const void* work, size_t part) noexcept;
+void RunParts(size_t count, PartCall call, const void* work);
+}  // namespace parallel_detail
+
+// Runs work(i) for every i in [0, count), each once, and returns once all are
+// done. The parts go to the process's workers, which are started on first
+// need and then wait for the next job, and to the calling thread, which takes
+// parts as well: where no worker can be started or every worker is busy, the
+// rest run here, so a part may itself call RunOnThreads. Parts may run in any
+// order and one after another on one thread, so none may wait for another.
+// work must not throw.
 template <class Work>
 void RunOnThreads(size_t count, const Work& work) {
-  std::vector<std::thread> threads;
-  threads.reserve(count);
-  size_t here_from = count;
-  for (size_t i = 0; i < count && here_from == count; ++i) {
-    try {
-      threads.emplace_back([&work, i] { work(i); });
-    } catch (const std::system_error&) {
-      here_from = i;
-    }
-  }
-  for (size_t i = here_from; i < count; ++i) work(i);
-  for (std::thread& t : threads) t.join();
+  parallel_detail::RunParts(
+      count, [](const void* w, size_t part) noexcept { (*static_cast<const Work*>(w))(part); }, &work);
 }
 
 }  // namespace hr
