@@ -55,7 +55,7 @@ const std::string& CurlFetch::Post(const std::string& url, const std::string& so
       headers_ = curl_slist_append(headers_, h.c_str());
     action_ = soap_action;
   }
-  answer_ = std::string();  // a fresh buffer, as a client reading a new answer has
+  Release();  // a fresh buffer, as a client reading a new answer has
   curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
   curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, body.data());

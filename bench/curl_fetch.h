@@ -20,8 +20,9 @@ class CurlFetch {
   // POSTs body to url with the client's SOAP headers; answers the body read.
   // Raises std::runtime_error when the exchange fails or the status is not 200.
   const std::string& Post(const std::string& url, const std::string& soap_action, const std::string& body);
-  // Gives the last answer's memory back.
-  void Release() { answer_ = std::string(); }
+  // Gives the last answer's memory back. (Assigning an empty string would
+  // not: a string moved from a short one keeps its own room.)
+  void Release() { std::string().swap(answer_); }
 
  private:
   CURL* easy_;
