@@ -140,20 +140,26 @@ inline uint8_t PairByte(const char16_t* p) {
 // alone and is ready before the key is; only the low 16 bits of the 32-bit
 // key count, as in Advance.
 template <typename Char>
-AnsiString DecryptPairs(const Char* p, size_t chars, uint16_t key16, uint32_t mul, uint32_t add) {
-  AnsiString out;
-  ReserveLarge(out, chars / 2);
-  out.resize(chars / 2);
-  uint32_t key = key16;
-  for (char& b : out) {
+char* DecryptPairsTo(const Char* p, size_t pairs, uint32_t& key, uint32_t mul, uint32_t add, char* o) {
+  for (char* const end = o + pairs; o != end; ++o) {
     const uint8_t c = PairByte(p);
     p += 2;
     const uint32_t fed = c * mul + add;
     const uint8_t x = c ^ static_cast<uint8_t>(key >> 8);
     // A byte equal to its mask was stored unchanged and fed back as 0.
-    b = static_cast<char>(x ? x : c);
+    *o = static_cast<char>(x ? x : c);
     key = key * mul + (x ? fed : add);
   }
+  return o;
+}
+
+template <typename Char>
+AnsiString DecryptPairs(const Char* p, size_t chars, uint16_t key16, uint32_t mul, uint32_t add) {
+  AnsiString out;
+  ReserveLarge(out, chars / 2);
+  out.resize(chars / 2);
+  uint32_t key = key16;
+  DecryptPairsTo(p, chars / 2, key, mul, add, out.data());
   return out;
 }
 
@@ -169,6 +175,28 @@ AnsiString TCrackObj::Decrypt(std::u16string_view hex) const {
   // reach the cipher; hexadecimal armour is ASCII and is read where it lies.
   if (!IsAsciiText(hex)) return Decrypt(ToAnsi(hex));
   return DecryptPairs(hex.data(), hex.size(), Fkey3, static_cast<uint16_t>(FKey1), static_cast<uint16_t>(FKey2));
+}
+
+TCrackDecipher::TCrackDecipher(const TCrackObj& keys)
+    : key_(keys.LockKey()), mul_(static_cast<uint16_t>(keys.BegKey())), add_(static_cast<uint16_t>(keys.EndKey())) {}
+
+void TCrackDecipher::Append(std::string_view hex, AnsiString& out) {
+  if (hex.empty()) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(hex.data());
+  size_t n = hex.size();
+  if (pending_) {
+    const unsigned char pair[2] = {static_cast<unsigned char>(*pending_), p[0]};
+    char byte;
+    DecryptPairsTo(pair, 1, key_, mul_, add_, &byte);
+    out += byte;
+    pending_.reset();
+    ++p;
+    --n;
+  }
+  const size_t at = out.size();
+  out.resize(at + n / 2);
+  DecryptPairsTo(p, n / 2, key_, mul_, add_, out.data() + at);
+  if (n % 2) pending_ = static_cast<char>(p[n - 1]);
 }
 
 AnsiString CrackEncryptStr(std::string_view s) { return TCrackObj().Encrypt(s); }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/text/text.h"
@@ -55,6 +56,20 @@ class TCrackObj {
   int32_t FKey1 = 0;   // multiplier; its low 16 bits take part
   int32_t FKey2 = 0;   // increment; its low 16 bits take part
   uint16_t Fkey3 = 0;  // starting value of the running key
+};
+
+// Decrypt of a text that comes in pieces: the pieces given to Append one after
+// the other append to out what Decrypt gives of them put together (a pair cut
+// between two pieces waits for its second digit; a last odd one is ignored).
+class TCrackDecipher {
+ public:
+  explicit TCrackDecipher(const TCrackObj& keys);
+  void Append(std::string_view hex, AnsiString& out);
+
+ private:
+  uint32_t key_;  // the running key; only its low 16 bits count
+  uint32_t mul_, add_;
+  std::optional<char> pending_;  // the first digit of a cut pair
 };
 
 // Encrypt / Decrypt on a fresh instance.

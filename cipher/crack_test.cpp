@@ -126,6 +126,23 @@ TEST(Crack, FollowsTheKeySchedule) {
   }
 }
 
+TEST(Crack, DeciphersATextInPiecesAsWhole) {
+  std::mt19937 rng(3);
+  CipherKeys keys(kKeySets[0].setting);
+  const TCrackObj crack;
+  for (const size_t n : {0, 1, 2, 3, 9, 64, 301}) {
+    std::string hex = Hex(RandomBytes(rng, n / 2, true)) + std::string(n % 2, '7');
+    if (n == 9) hex[4] = 'z';  // no digit: read by the digit rule all the same
+    const std::string whole = crack.Decrypt(hex);
+    for (size_t piece = 1; piece <= 5; ++piece) {
+      TCrackDecipher decipher(crack);
+      std::string out;
+      for (size_t at = 0; at < hex.size(); at += piece) decipher.Append(std::string_view(hex).substr(at, piece), out);
+      EXPECT_EQ(out, whole) << hex << " in pieces of " << piece;
+    }
+  }
+}
+
 // Worked by hand with M = 2, A = 1, LockKey 0x1234: "A" ^ 0x12 = 0x53, the key
 // becomes (0x1234 + 0x53) * 2 + 1 = 0x250F, "B" ^ 0x25 = 0x67.
 TEST(Crack, HandWorkedVector) {

@@ -5,12 +5,14 @@
 #include <type_traits>
 
 #include "cipher/crack.h"
+#include "client/answer_decoder.h"
 #include "client/call_failure.h"
 #include "client/query.h"
 #include "platform/base64/base64.h"
 #include "platform/failure/failure.h"
 #include "platform/host/host.h"
 #include "platform/inflate/inflate.h"
+#include "platform/memory/memory.h"
 
 namespace hr {
 
@@ -49,6 +51,47 @@ bool IsAsciiBytes(std::string_view text) {
   for (const char c : text) seen |= static_cast<unsigned char>(c);
   return seen < 0x80;
 }
+
+}  // namespace
+
+TAnswerDecoder::TAnswerDecoder(std::optional<TCrackObj> keys) {
+  if (keys) decipher_.emplace(*keys);
+}
+
+void TAnswerDecoder::Begin(size_t most_bytes) {
+  packet.clear();
+  ReserveLarge(packet, decipher_ ? most_bytes / 2 : most_bytes / 4 * 3 + 2);
+}
+
+bool TAnswerDecoder::Write(std::string_view text) {
+  if (!decipher_) {
+    base64_.Append(text, packet);
+    return true;
+  }
+  // Text beyond ASCII is deciphered through the code page: not here.
+  if (!IsAsciiBytes(text)) return false;
+  decipher_->Append(text, packet);
+  return true;
+}
+
+bool TAnswerDecoder::End() {
+  if (!decipher_) base64_.Finish(packet);
+  return true;
+}
+
+std::unique_ptr<TAnswerDecoder> NewAnswerDecoder(const THRWebServiceClient& client) {
+  // In the order Load reads the flags.
+  if (client.ZipAnswers || (!client.PlainAnswers && client.AnswerBase64))
+    return std::make_unique<TAnswerDecoder>(std::nullopt);
+  if (client.PlainAnswers) return nullptr;
+  try {
+    return std::make_unique<TAnswerDecoder>(TCrackObj());
+  } catch (const Exception&) {
+    return nullptr;  // no keys: the decipher of the whole text raises it
+  }
+}
+
+namespace {
 
 // The cipher reads its hexadecimal text as ANSI bytes; ASCII text is read
 // where it lies.
@@ -92,8 +135,10 @@ class AnswerHead {
 // The wrapped forms decode straight from the answer's text, String or UTF-8.
 // owned, when given, is the answer itself, released as soon as its packet is
 // out of it.
+// decoded, when given, is what the answer's text decodes to in its form.
 template <class Text>
-void Load(THRWebServiceClient& client, const Text& answer, Text* owned, TClientDataSet* dataset, String& error) {
+void Load(THRWebServiceClient& client, const Text& answer, Text* owned, std::string* decoded, TClientDataSet* dataset,
+          String& error) {
   using View = std::basic_string_view<typename Text::value_type>;
   const auto release = [&] {
     if (owned) Text().swap(*owned);
@@ -105,13 +150,15 @@ void Load(THRWebServiceClient& client, const Text& answer, Text* owned, TClientD
         // Compressed answers travel as base64, the one lossless form a SOAP
         // text can carry.
         std::string stream;
-        Base64DecodeAppend(View(answer), stream);
+        if (decoded) stream = std::move(*decoded);
+        else Base64DecodeAppend(View(answer), stream);
         release();
         InflateAnswer(client, stream);
         dataset->LoadFromPacket(std::move(stream));
       } else if (!client.PlainAnswers) {
         std::string packet;
-        if (client.AnswerBase64) Base64DecodeAppend(View(answer), packet);
+        if (decoded) packet = std::move(*decoded);
+        else if (client.AnswerBase64) Base64DecodeAppend(View(answer), packet);
         else packet = Decipher(answer);
         release();
         dataset->LoadFromPacket(std::move(packet));
@@ -140,15 +187,20 @@ void Load(THRWebServiceClient& client, const Text& answer, Text* owned, TClientD
 }  // namespace
 
 void LoadAnswer(THRWebServiceClient& client, const String& answer, TClientDataSet* dataset, String& error) {
-  Load(client, answer, static_cast<String*>(nullptr), dataset, error);
+  Load(client, answer, static_cast<String*>(nullptr), nullptr, dataset, error);
 }
 
 void LoadAnswer(THRWebServiceClient& client, String&& answer, TClientDataSet* dataset, String& error) {
-  Load(client, answer, &answer, dataset, error);
+  Load(client, answer, &answer, nullptr, dataset, error);
 }
 
 void LoadAnswerUtf8(THRWebServiceClient& client, std::string&& answer, TClientDataSet* dataset, String& error) {
-  Load(client, answer, &answer, dataset, error);
+  Load(client, answer, &answer, nullptr, dataset, error);
+}
+
+void LoadAnswerUtf8(THRWebServiceClient& client, std::string&& answer, TAnswerDecoder* decoded,
+                    TClientDataSet* dataset, String& error) {
+  Load(client, answer, &answer, decoded ? &decoded->packet : nullptr, dataset, error);
 }
 
 }  // namespace hr

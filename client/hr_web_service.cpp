@@ -28,8 +28,11 @@ class HRWebServiceSoapImpl final : public HRWebServiceSoap {
   const TGUID& InterfaceId() const override { return IID; }
   std::shared_ptr<IInvokable> QueryInterface(const TGUID& iid) override;
 
-  std::string QueryUtf8(const String& sqlText) const {
-    return Call(Op::D_ExecuteQueryWithNoFielInfo, {{"sqlText", sqlText}}).TakeUtf8();
+  std::string QueryUtf8(const String& sqlText, TSoapTextSink* decoder, bool& decoded) const {
+    TSoapAnswer answer = binding_.Invoke(
+        {kOperations[static_cast<size_t>(Op::D_ExecuteQueryWithNoFielInfo)], {{"sqlText", sqlText}}, decoder});
+    decoded = answer.SinkTookText();
+    return std::move(answer).TakeUtf8();
   }
 
   int32_t Login(const String& user, const String& pasword) override {
@@ -128,7 +131,11 @@ class QueryAnswerText final : public HRQueryAnswerText {
   }
 
   std::string D_ExecuteQueryWithNoFielInfo(const String& sqlText) override {
-    return service_->QueryUtf8(sqlText);
+    bool decoded = false;
+    return service_->QueryUtf8(sqlText, nullptr, decoded);
+  }
+  std::string D_ExecuteQueryWithNoFielInfo(const String& sqlText, TSoapTextSink& decoder, bool& decoded) override {
+    return service_->QueryUtf8(sqlText, &decoder, decoded);
   }
 
  private:

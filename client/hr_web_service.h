@@ -142,6 +142,10 @@ class HRQueryAnswerText : public IInvokable {
   static constexpr TGUID IID{"296e288d-c760-474b-b7d4-cbe5c6f99c16"};
 
   virtual std::string D_ExecuteQueryWithNoFielInfo(const String& sqlText) = 0;
+  // The same, the answer's long text handed to decoder while it arrives
+  // (soap_answer_stream.h); decoded tells whether what decoder made of it is
+  // that of the answer returned.
+  virtual std::string D_ExecuteQueryWithNoFielInfo(const String& sqlText, TSoapTextSink& decoder, bool& decoded) = 0;
 };
 
 // The service on the local machine, used when no address is given.

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/answer_decoder.h"
 #include "client/call_failure.h"
 #include "client/connection.h"
 #include "client/hr_web_service.h"
@@ -55,6 +56,13 @@ class QueryCall {
   std::string operator()(const String& envelope) const {
     if (text_) return text_->D_ExecuteQueryWithNoFielInfo(envelope);
     return ToUtf8(service_->D_ExecuteQueryWithNoFielInfo(envelope));
+  }
+  // The same, decoder given the answer while it arrives where the service
+  // offers that; decoded tells whether what it made is the answer's.
+  std::string operator()(const String& envelope, TAnswerDecoder* decoder, bool& decoded) const {
+    decoded = false;
+    if (text_ && decoder) return text_->D_ExecuteQueryWithNoFielInfo(envelope, *decoder, decoded);
+    return (*this)(envelope);
   }
 
  private:
@@ -128,10 +136,12 @@ void OpenSQL(THRWebServiceClient& client, const String& statement, TClientDataSe
   }
 
   const QueryCall query(client.Service);
+  const std::unique_ptr<TAnswerDecoder> decoder = NewAnswerDecoder(client);
+  bool decoded = false;
   String error;
   std::string answer;
   try {
-    answer = query(envelope);
+    answer = query(envelope, decoder.get(), decoded);
     if (answer.starts_with("SYS")) {
       error = FromUtf8(answer);
       client.LastFailure = RefusalOf(answer);
@@ -141,6 +151,7 @@ void OpenSQL(THRWebServiceClient& client, const String& statement, TClientDataSe
     client.LastFailure = FailureOf(e);
   }
   if (error.empty() && HoldsThreadTicket(answer)) {
+    decoded = false;  // the answer to load is the thread's
     // The ticket goes back inside an envelope, like any statement.
     String poll = EncodeRequest(client, FromUtf8(answer));
     try {
@@ -154,7 +165,9 @@ void OpenSQL(THRWebServiceClient& client, const String& statement, TClientDataSe
     if (!error.empty()) client.LastFailure = {TCallFailure::kThreadTimeOut, error};
     else if (answer.starts_with("SYS")) client.LastFailure = RefusalOf(answer);
   }
-  if (error.empty()) LoadAnswerUtf8(client, std::move(answer), &dataset, error);
+  // A packet made of an answer that is not loaded goes before the load.
+  if (decoder && (!decoded || !error.empty())) decoder->packet = std::string();
+  if (error.empty()) LoadAnswerUtf8(client, std::move(answer), decoded ? decoder.get() : nullptr, &dataset, error);
 
   try {
     if (dataset.Active()) dataset.First();

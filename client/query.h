@@ -36,6 +36,11 @@ void LoadAnswer(THRWebServiceClient& client, String&& answer, TClientDataSet* da
 // The same for the answer as the UTF-8 text it arrived in: a plain packet is
 // loaded from these very bytes.
 void LoadAnswerUtf8(THRWebServiceClient& client, std::string&& answer, TClientDataSet* dataset, String& error);
+// The same with the packet a decoder made of this very answer while it
+// arrived (answer_decoder.h), taken instead of decoding the text again.
+class TAnswerDecoder;
+void LoadAnswerUtf8(THRWebServiceClient& client, std::string&& answer, TAnswerDecoder* decoded,
+                    TClientDataSet* dataset, String& error);
 
 // Polls a threaded query with envelope until its answer is no longer "WAIT",
 // at most 6000 times with growing delays, pumping the host's messages between

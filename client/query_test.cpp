@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <random>
 
 #include "cipher/crack.h"
 #include "client/connection.h"
@@ -145,6 +146,50 @@ TEST_F(QueryTest, EveryAnswerModeLoadsWithOrWithoutTheUtf8Answer) {
     EXPECT_EQ(service->text_queries, utf8 ? 0 : std::size(cases));
   }
   client_->Service = runtime;
+  EXPECT_TRUE(host_.messages.empty());
+}
+
+// Answers of a few megabytes are decoded while they arrive (the long text is
+// handed on from 2 MB): each form gives the packet the whole text gives.
+TEST_F(QueryTest, LargeWrappedAnswersLoadAsTheWholeTextWould) {
+  std::mt19937 rng(7);
+  // Names of random letters, so that even the compressed answer is large.
+  constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::vector<std::vector<std::string>> rows(50000);
+  for (auto& row : rows) {
+    std::string name(48, ' ');
+    for (char& c : name) c = kLetters[rng() % kLetters.size()];
+    row = {name, std::to_string(rng() % 1000)};
+  }
+  rows.back() = {"\xe5\xbc\xa0 last", "7"};
+  const std::string packet = Packet({"NAME", "N"}, rows);
+  struct Case {
+    const char* name;
+    bool base64, zip;
+    std::string answer;
+  } cases[] = {
+      {"base64", true, false, Base64Encode(packet)},
+      {"cipher", false, false, CrackEncryptStr(packet)},
+      {"zip", true, true, Base64Encode(Compress(packet))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.answer.size(), size_t{2} << 20);
+    client_->PlainAnswers = false;
+    client_->AnswerBase64 = c.base64;
+    client_->ZipAnswers = c.zip;
+    AnswerQuery(c.answer);
+    Run();
+    ASSERT_TRUE(dataset_.Active());
+    EXPECT_EQ(dataset_.RecordCount(), static_cast<int>(rows.size()));
+    size_t differ = 0;
+    for (const auto& row : rows) {
+      differ += dataset_.Fields(0).AsString() != FromUtf8(row[0]) || dataset_.Fields(1).AsString() != FromUtf8(row[1]);
+      dataset_.Next();
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_TRUE(dataset_.Eof());
+  }
   EXPECT_TRUE(host_.messages.empty());
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace hr {
 namespace {
@@ -200,6 +202,31 @@ TEST(Base64, DecodesRandomTextsOnThreadsAsOnOne) {
     for (unsigned threads : {3u, 16u}) {
       EXPECT_EQ(DecodedOn(threads, std::string_view(text)), one) << threads << " threads: " << text;
       EXPECT_EQ(DecodedOn(threads, std::u16string_view(wide)), one) << threads << " threads, round " << round;
+    }
+  }
+}
+
+TEST(Base64, DecodesATextInPiecesAsWhole) {
+  std::mt19937 rng(5);
+  const std::string texts[] = {
+      "", "Q", "QU", "QUI", "QUJD", "QUJDRA==", "QUJDRA=", "QUJDREU=", "QU=JD", "=QUJD", "Q U\r\nJ\tD!R",
+  };
+  std::vector<std::string> cases(std::begin(texts), std::end(texts));
+  for (int round = 0; round < 12; ++round) {
+    std::string bytes(rng() % 300, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    std::string text = Base64Encode(bytes);
+    for (size_t k = rng() % 8; k > 0; --k) text.insert(rng() % (text.size() + 1), 1, "=\r!"[rng() % 3]);
+    cases.push_back(text);
+  }
+  for (const std::string& text : cases) {
+    const std::string whole = Base64Decode(text);
+    for (size_t piece = 1; piece <= 9; ++piece) {
+      Base64Decoder decoder;
+      std::string out = "kept";
+      for (size_t at = 0; at < text.size(); at += piece) decoder.Append(std::string_view(text).substr(at, piece), out);
+      decoder.Finish(out);
+      EXPECT_EQ(out, "kept" + whole) << text << " in pieces of " << piece;
     }
   }
 }

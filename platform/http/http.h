@@ -10,13 +10,17 @@
 // - HTTPS certificates and host names are always verified.
 // - Redirects are never followed: a 3xx answer comes back as it is.
 // - An answer that ends before its announced Content-Length is an error.
-// - The answer body is read into one buffer, reserved once from Content-Length.
+// - The answer body is read into one buffer, reserved once from Content-Length;
+//   an answer that goes on past its Content-Length is an error, so that buffer
+//   never moves once reserved.
+// - The body reader, if any, is shown the body so far whenever it grows, for
+//   an answer that announced its Content-Length only.
 // - Limits (HttpLimits) are watched phase by phase: connecting, sending the
 //   request, then waiting for and receiving the answer. The send and receive
 //   limits are stall limits: they run out when their phase moves no byte for
 //   that long, so a large answer that keeps arriving never times out.
 // - Progress is reported whenever the byte count of a phase grows.
-// - An exception thrown by a progress handler ends the exchange and reaches the
+// - An exception thrown by a progress handler or the body hook ends the exchange and reaches the
 //   caller of Send unchanged.
 #pragma once
 
@@ -70,6 +74,23 @@ struct HttpLimits {
 // Bytes so far and total bytes (0 when the total is not known).
 using HttpProgress = std::function<void(int64_t so_far, int64_t total)>;
 
+// Shown the answer's body while it arrives (HttpCallOptions::body_reader), on
+// the calling thread.
+class HttpBodyReader {
+ public:
+  virtual ~HttpBodyReader() = default;
+  // The answer's status, its body so far and its announced Content-Length,
+  // each time the body grows. The view lies in HttpResponse::body, reserved
+  // from that length: what it shows stays where it is, unchanged, until
+  // Ended, so another thread may read it meanwhile. A later round of the
+  // same exchange (after an authentication challenge) is a new answer in a
+  // new buffer, shown with its own status.
+  virtual void Received(int status, std::string_view body, int64_t announced) = 0;
+  // The exchange is over, whichever way it ended: called once, before Send
+  // returns or throws, after which the body may move or go.
+  virtual void Ended() noexcept = 0;
+};
+
 // Where exchanges are written for diagnosis: request and answer, headers and
 // bodies. Authorization headers and the user information of URLs are always
 // masked; so is the content of every element whose local name is in
@@ -83,6 +104,7 @@ struct HttpCallOptions {
   HttpLimits limits;
   HttpProgress on_send;
   HttpProgress on_receive;
+  HttpBodyReader* body_reader = nullptr;  // none: the body is only returned
   std::shared_ptr<const HttpTrace> trace;  // none: no trace
 };
 

@@ -205,8 +205,20 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
              false);
     return 0;
   }
+  if (ex->announced >= 0 && static_cast<int64_t>(body.size() + n) > ex->announced) {
+    ex->Fail("the answer goes on past its Content-Length of " + std::to_string(ex->announced) + " bytes", false);
+    return 0;
+  }
   body.append(data, n);
   ex->Moved();
+  if (ex->announced >= 0 && ex->options.body_reader) {
+    try {
+      ex->options.body_reader->Received(ex->response.status, body, ex->announced);
+    } catch (...) {
+      ex->handler_failure = std::current_exception();
+      return 0;
+    }
+  }
   return n;
 }
 
@@ -248,6 +260,7 @@ class CurlTransport final : public HttpTransport {
 
   HttpResponse Send(const HttpRequest& request, const HttpCallOptions& options) override {
     Exchange ex(request, options);
+    const BodyReaderEnd reader_end{options.body_reader};  // before ex goes with the body
     const Slist headers = BuildHeaders(request);
     Configure(ex, headers.get());
     const CURLcode code = Run(ex);

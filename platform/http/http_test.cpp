@@ -200,6 +200,83 @@ TEST_F(HttpTransportTest, ProgressReportsBothDirectionsAndHandlerFailuresPropaga
       std::runtime_error);
 }
 
+// Records what a body reader is shown.
+class RecordingReader final : public HttpBodyReader {
+ public:
+  void Received(int status, std::string_view body, int64_t announced) override {
+    shown.push_back({status, body.data(), body.size(), announced});
+    last = std::string(body);
+    if (fail_at && body.size() >= fail_at) throw std::runtime_error("the reader gives up");
+  }
+  void Ended() noexcept override { ++ended; }
+
+  struct Shown {
+    int status;
+    const char* data;
+    size_t size;
+    int64_t announced;
+  };
+  std::vector<Shown> shown;
+  std::string last;
+  int ended = 0;
+  size_t fail_at = 0;
+};
+
+TEST_F(HttpTransportTest, TheBodyReaderSeesTheAnnouncedBodyGrowInPlace) {
+  std::string big(3 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
+  server_.Reply("Big", {.body = big});
+  server_.Reply("Chunked", {.body = big, .chunked = true});
+  server_.Reply("Cut", {.body = big, .cut_after = 100000});
+  server_.Handle("Secret", [&](const RecordedRequest& r) {
+    if (r.Header("Authorization").empty())
+      return TestReply{.status = 401, .body = "who?", .headers = {{"WWW-Authenticate", "Basic realm=\"hr\""}}};
+    return TestReply{.body = big};
+  });
+  {
+    RecordingReader reader;
+    options_.body_reader = &reader;
+    const HttpResponse r = transport_->Send(Request("Big"), options_);
+    EXPECT_EQ(reader.ended, 1);
+    ASSERT_FALSE(reader.shown.empty());
+    EXPECT_EQ(reader.last, big);
+    for (const auto& s : reader.shown) {
+      EXPECT_EQ(s.status, 200);
+      EXPECT_EQ(s.data, reader.shown[0].data);  // never moved
+      EXPECT_EQ(s.announced, static_cast<int64_t>(big.size()));
+    }
+    EXPECT_EQ(r.body.data(), reader.shown[0].data);  // and returned where it lay
+  }
+  {
+    // Two rounds: the challenge's body and the answer's, each with its status.
+    RecordingReader reader;
+    options_.body_reader = &reader;
+    HttpRequest request = Request("Secret");
+    request.user_name = "web";
+    request.password = "s3cret";
+    EXPECT_EQ(transport_->Send(request, options_).body, big);
+    ASSERT_FALSE(reader.shown.empty());
+    EXPECT_EQ(reader.shown.back().status, 200);
+    EXPECT_EQ(reader.last, big);
+    EXPECT_EQ(reader.ended, 1);
+  }
+  {
+    RecordingReader reader;  // without Content-Length: nothing is shown
+    options_.body_reader = &reader;
+    EXPECT_EQ(transport_->Send(Request("Chunked"), options_).body, big);
+    EXPECT_TRUE(reader.shown.empty());
+    EXPECT_EQ(reader.ended, 1);
+  }
+  for (const char* failing : {"Cut", "Big"}) {
+    SCOPED_TRACE(failing);
+    RecordingReader reader;  // ended too when the exchange fails, or the reader does
+    reader.fail_at = 1 << 20;
+    options_.body_reader = &reader;
+    EXPECT_ANY_THROW(transport_->Send(Request(failing), options_));
+    EXPECT_EQ(reader.ended, 1);
+  }
+}
+
 TEST_F(HttpTransportTest, CredentialsAnswerTheChallengeAndTheTraceMasksSecrets) {
   server_.Handle("Secret", [](const RecordedRequest& r) {
     if (r.Header("Authorization").empty())

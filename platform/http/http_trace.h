@@ -26,6 +26,18 @@ void WriteTraceEntry(const HttpTrace& trace, std::string_view title, std::string
 // http: the exchange answered a challenge with Basic credentials.
 void ReportBasicCredentialsSent(std::string_view url);
 
+// Tells a body reader that its exchange is over when it leaves scope: made
+// after the exchange's answer, so that it goes first.
+struct BodyReaderEnd {
+  explicit BodyReaderEnd(HttpBodyReader* r) : reader(r) {}
+  BodyReaderEnd(const BodyReaderEnd&) = delete;
+  BodyReaderEnd& operator=(const BodyReaderEnd&) = delete;
+  ~BodyReaderEnd() {
+    if (reader) reader->Ended();
+  }
+  HttpBodyReader* reader;
+};
+
 // ASCII letters compared case-blind, as header names are.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 

@@ -141,6 +141,7 @@ class WinHttpTransport final : public HttpTransport {
 
   HttpResponse Send(const HttpRequest& request, const HttpCallOptions& options) override {
     Exchange ex(request, options);
+    const BodyReaderEnd reader_end{options.body_reader};  // before ex goes with the body
     try {
       Run(ex);
     } catch (const ETransportError& e) {
@@ -322,6 +323,10 @@ class WinHttpTransport final : public HttpTransport {
       if (!WinHttpQueryDataAvailable(request, &available)) ReadFailed(ex, GetLastError(), stalled);
       if (available == 0) break;
       available = std::min(available, kChunkBytes);
+      // The buffer reserved from Content-Length never moves: the body hook's
+      // reader may be reading it.
+      if (ex.announced >= 0 && static_cast<int64_t>(body.size()) + available > ex.announced)
+        ex.Fail("the answer goes on past its Content-Length of " + std::to_string(ex.announced) + " bytes", false);
       if (static_cast<int64_t>(body.size()) + available > limit)
         ex.Fail("the answer is larger than the limit of " + std::to_string(limit) + " bytes", false);
       const size_t at = body.size();
@@ -335,6 +340,8 @@ class WinHttpTransport final : public HttpTransport {
       if (got == 0) break;
       if (ex.options.on_receive)
         ex.options.on_receive(static_cast<int64_t>(body.size()), ex.announced > 0 ? ex.announced : 0);
+      if (ex.announced >= 0 && ex.options.body_reader)
+        ex.options.body_reader->Received(ex.response.status, body, ex.announced);
     }
     if (ex.announced >= 0 && static_cast<int64_t>(body.size()) < ex.announced) ShortAnswer(ex);
   }

@@ -66,7 +66,9 @@ class THTTPReqResp : public TComponent {
 
   // One POST of envelope to url with that SOAPAction; the answer whatever its
   // HTTP status. Throws ETransportError when the exchange fails.
-  HttpResponse Execute(const String& url, std::string_view soap_action, std::string_view envelope);
+  // body_reader, if any, is shown the answer as it arrives (http.h).
+  HttpResponse Execute(const String& url, std::string_view soap_action, std::string_view envelope,
+                       HttpBodyReader* body_reader = nullptr);
   // One GET of url (a service description), the answer whatever its HTTP
   // status; one larger than max_answer_bytes or MaxAnswerSize is refused.
   // Throws ETransportError when the exchange fails.
@@ -74,7 +76,7 @@ class THTTPReqResp : public TComponent {
 
  private:
   // Adds the agent and credentials to request and sends it.
-  HttpResponse Send(HttpRequest& request, int64_t max_answer_bytes);
+  HttpResponse Send(HttpRequest& request, int64_t max_answer_bytes, HttpBodyReader* body_reader = nullptr);
 
   std::unique_ptr<HttpTransport> transport_;  // made on first use
 };
@@ -175,7 +177,7 @@ std::string HttpErrorText(const HttpResponse& response);
 
 // The answer of an HTTP exchange read as a SOAP answer: a fault raises
 // ESOAPFault whatever the status; any other status but 2xx raises
-// ESOAPHTTPError.
-TSoapAnswer ReadSoapAnswer(HttpResponse&& response);
+// ESOAPHTTPError. stream: the one that was shown the answer, if any, ended.
+TSoapAnswer ReadSoapAnswer(HttpResponse&& response, const TSoapAnswerStream* stream = nullptr);
 
 }  // namespace hr

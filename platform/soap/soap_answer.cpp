@@ -18,6 +18,7 @@
 
 #include "platform/base64/base64.h"
 #include "platform/soap/soap_answer_pieces.h"
+#include "platform/soap/soap_answer_stream.h"
 #include "platform/soap/soap_call.h"
 #include "platform/soap/soap_errors.h"
 
@@ -34,8 +35,9 @@ struct TSoapAnswer::Impl {
   pugi::xml_document doc;
   std::vector<Output> outputs;
   std::deque<std::string> joined;  // texts that arrived in several pieces
+  bool sink_took_text = false;
 
-  bool ReadApart(const TSoapAnswerOptions& options);
+  bool ReadApart(const TSoapAnswerOptions& options, const TSoapAnswerStream* stream);
 };
 
 namespace {
@@ -146,7 +148,7 @@ pugi::xml_node OutputAt(const pugi::xml_node& response, const char* text) {
 // Reads an answer with one long text as its frame and that text apart; false,
 // with the body untouched, when the answer is not one. A fault or anything odd
 // is left to the parse of the whole answer, which says what is wrong.
-bool TSoapAnswer::Impl::ReadApart(const TSoapAnswerOptions& options) {
+bool TSoapAnswer::Impl::ReadApart(const TSoapAnswerOptions& options, const TSoapAnswerStream* stream) {
   const std::string_view received = body;
   // Any other encoding the parser converts before it reads.
   const bool utf8 = received.starts_with("\xEF\xBB\xBF") ||
@@ -185,6 +187,7 @@ bool TSoapAnswer::Impl::ReadApart(const TSoapAnswerOptions& options) {
   const std::string_view text(body.data(), *length);
   for (pugi::xml_node n = response.first_child(); n; n = n.next_sibling())
     if (n.type() == pugi::node_element) outputs.push_back({LocalName(n), n == holder ? text : TextOf(n, joined)});
+  sink_took_text = stream && holder == FirstElement(response) && stream->Took(span->begin, span->end);
   return true;
 }
 
@@ -197,11 +200,15 @@ TSoapAnswer::TSoapAnswer(std::string body, int http_status)
     : TSoapAnswer(std::move(body), http_status, TSoapAnswerOptions()) {}
 
 TSoapAnswer::TSoapAnswer(std::string body, int http_status, const TSoapAnswerOptions& options)
+    : TSoapAnswer(std::move(body), http_status, options, nullptr) {}
+
+TSoapAnswer::TSoapAnswer(std::string body, int http_status, const TSoapAnswerOptions& options,
+                         const TSoapAnswerStream* stream)
     : impl_(std::make_unique<Impl>()) {
   Impl& m = *impl_;
   m.body = std::move(body);
   if (m.body.empty()) throw ESOAPError("the answer is empty");
-  if (m.ReadApart(options)) return;
+  if (m.ReadApart(options, stream)) return;
   const pugi::xml_parse_result parsed =
       m.doc.load_buffer_inplace(m.body.data(), m.body.size(), kParseOptions, pugi::encoding_auto);
   if (!parsed) soap_pieces::RaiseNotWellFormed(parsed.description(), static_cast<size_t>(parsed.offset));
@@ -280,12 +287,14 @@ std::string TSoapAnswer::TakeUtf8() && {
     out = joined != m.joined.end() ? std::move(*joined) : std::string(text);
   }
   m.outputs.clear();
+  m.sink_took_text = false;
   m.joined.clear();
   m.doc.reset();
   m.frame.clear();
   m.body.clear();
   return out;
 }
+bool TSoapAnswer::SinkTookText() const { return impl_->sink_took_text; }
 int32_t TSoapAnswer::Int() const { return ToInt("result", Utf8()); }
 bool TSoapAnswer::Bool() const { return ToBool("result", Utf8()); }
 TByteDynArray TSoapAnswer::Bytes() const { return ToBytes(Utf8()); }

@@ -26,9 +26,15 @@ struct TSoapParam {
 };
 using TSoapParams = std::vector<TSoapParam>;
 
+class TSoapTextSink;      // soap_answer_stream.h
+class TSoapAnswerStream;  // soap_answer_stream.h
+
 struct TSoapCall {
   std::string operation;
   TSoapParams params;  // in declaration order
+  // Given the answer's long text while it arrives; whether what it made of
+  // it is the single output's is TSoapAnswer::SinkTookText. None: not handed on.
+  TSoapTextSink* long_text = nullptr;
 };
 
 // How a large answer is read. The one long text such an answer carries (a
@@ -54,6 +60,10 @@ class TSoapAnswer {
   // goes into the fault.
   explicit TSoapAnswer(std::string body, int http_status = 200);
   TSoapAnswer(std::string body, int http_status, const TSoapAnswerOptions& options);
+  // The same for a body whose long text a stream handed on as it arrived,
+  // read after the stream has ended (none: as above).
+  TSoapAnswer(std::string body, int http_status, const TSoapAnswerOptions& options,
+              const TSoapAnswerStream* stream);
   TSoapAnswer(TSoapAnswer&&) noexcept;
   TSoapAnswer& operator=(TSoapAnswer&&) noexcept;
   ~TSoapAnswer();
@@ -72,6 +82,9 @@ class TSoapAnswer {
   // answer of many megabytes leaves without a copy. The answer has no outputs
   // afterwards. Absent output: empty text.
   std::string TakeUtf8() &&;
+  // Whether the single output's text is, whole, the text the stream's sink
+  // took: what the sink made of it is then what it would make of Utf8().
+  bool SinkTookText() const;
 
   // The output of that name.
   std::string_view Utf8(std::string_view name) const;

@@ -8,14 +8,14 @@ namespace hr {
 THTTPReqResp::THTTPReqResp(TComponent* owner) : TComponent(owner) {}
 THTTPReqResp::~THTTPReqResp() = default;
 
-HttpResponse THTTPReqResp::Execute(const String& url, std::string_view soap_action,
-                                   std::string_view envelope) {
+HttpResponse THTTPReqResp::Execute(const String& url, std::string_view soap_action, std::string_view envelope,
+                                   HttpBodyReader* body_reader) {
   HttpRequest request;
   request.url = ToUtf8(url);
   request.body = envelope;
   request.headers.push_back({"Content-Type", UseUTF8InHeader ? "text/xml; charset=utf-8" : "text/xml"});
   request.headers.push_back({"SOAPAction", "\"" + std::string(soap_action) + "\""});
-  return Send(request, MaxAnswerSize);
+  return Send(request, MaxAnswerSize, body_reader);
 }
 
 HttpResponse THTTPReqResp::Get(const String& url, int64_t max_answer_bytes) {
@@ -25,7 +25,7 @@ HttpResponse THTTPReqResp::Get(const String& url, int64_t max_answer_bytes) {
   return Send(request, std::min(max_answer_bytes, MaxAnswerSize));
 }
 
-HttpResponse THTTPReqResp::Send(HttpRequest& request, int64_t max_answer_bytes) {
+HttpResponse THTTPReqResp::Send(HttpRequest& request, int64_t max_answer_bytes, HttpBodyReader* body_reader) {
   if (!Agent.empty()) request.headers.push_back({"User-Agent", ToUtf8(Agent)});
   request.user_name = ToUtf8(UserName);
   request.password = ToUtf8(Password);
@@ -38,6 +38,7 @@ HttpResponse THTTPReqResp::Send(HttpRequest& request, int64_t max_answer_bytes) 
   options.on_send = OnPostingData;
   options.on_receive = OnReceivingData;
   options.trace = CurrentHttpTrace();
+  options.body_reader = body_reader;
 
   if (!transport_) transport_ = NewHttpTransport();
   return transport_->Send(request, options);

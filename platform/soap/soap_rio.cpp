@@ -1,6 +1,7 @@
 #include <string>
 
 #include "platform/soap/soap.h"
+#include "platform/soap/soap_answer_stream.h"
 #include "platform/soap/soap_envelope.h"
 #include "platform/soap/soap_wsdl.h"
 
@@ -121,12 +122,15 @@ TSoapAnswer THTTPRIO::Invoke(const TInvokableInterface& intf, const TSoapCall& c
                      u" is not supported; use UTF-8");
   const String& url = Endpoint();
   const std::string envelope = BuildSoapRequest(intf.name_space, call);
-  return ReadSoapAnswer(web_node_->Execute(url, intf.SOAPActionFor(call.operation), envelope));
+  const std::string action = intf.SOAPActionFor(call.operation);
+  if (!call.long_text) return ReadSoapAnswer(web_node_->Execute(url, action, envelope));
+  TSoapAnswerStream stream(*call.long_text, TSoapAnswerOptions().split_bytes);
+  return ReadSoapAnswer(web_node_->Execute(url, action, envelope, &stream), &stream);
 }
 
-TSoapAnswer ReadSoapAnswer(HttpResponse&& response) {
+TSoapAnswer ReadSoapAnswer(HttpResponse&& response, const TSoapAnswerStream* stream) {
   const int status = response.status;
-  if (status >= 200 && status < 300) return TSoapAnswer(std::move(response.body), status);
+  if (status >= 200 && status < 300) return TSoapAnswer(std::move(response.body), status, TSoapAnswerOptions(), stream);
   if (!response.body.empty()) {
     try {
       TSoapAnswer unexpected(std::move(response.body), status);

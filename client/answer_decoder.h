@@ -1,0 +1,42 @@
+// A query's wrapped answer (base64, ciphered, compressed) decoded while it
+// arrives: the sink its long text is handed to (soap_answer_stream.h), whose
+// packet LoadAnswerUtf8 takes in place of decoding the text once it is whole.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cipher/crack.h"
+#include "client/hr_web_service_client.h"
+#include "platform/base64/base64.h"
+#include "platform/soap/soap_answer_stream.h"
+
+namespace hr {
+
+class TAnswerDecoder final : public TSoapTextSink {
+ public:
+  // For base64 text (of a packet or of a compressed one), or for ciphered
+  // text when keys is given.
+  explicit TAnswerDecoder(std::optional<TCrackObj> keys);
+
+  void Begin(size_t most_bytes) override;
+  bool Write(std::string_view text) override;
+  bool End() override;
+
+  // What the text decoded to, as the answer's form decodes it whole: the
+  // packet, or the compressed stream. Taken by the load, or dropped.
+  std::string packet;
+
+ private:
+  Base64Decoder base64_;
+  std::optional<TCrackDecipher> decipher_;
+};
+
+// The decoder for the answers the client's flags ask for; none for plain
+// answers, and none for ciphered ones when the cipher has no keys (the
+// decoding of the whole text then says so where it always has).
+std::unique_ptr<TAnswerDecoder> NewAnswerDecoder(const THRWebServiceClient& client);
+
+}  // namespace hr

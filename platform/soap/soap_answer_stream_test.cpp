@@ -1,0 +1,153 @@
+#include "platform/soap/soap_answer_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/soap/testing/answer_stream_check.h"
+
+namespace hr {
+namespace {
+
+constexpr size_t kSplit = 16;  // the least a long text holds, in these answers
+
+std::string Envelope(std::string_view body_content, std::string_view declaration =
+                                                        "<?xml version=\"1.0\" encoding=\"utf-8\"?>") {
+  return std::string(declaration) +
+         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>" +
+         std::string(body_content) + "</soap:Body></soap:Envelope>";
+}
+
+std::string Answer(std::string_view text) { return Envelope("<R><r>" + std::string(text) + "</r><s>2</s></R>"); }
+
+// Base64 lines as the service writes them: CR LF, the CR as a reference.
+const std::string kLines = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldY&#13;\nWVphYmNkZWZnaGlqa2xt&#13;\nbm9w";
+
+TEST(SoapAnswerStream, ReadsWhatTheWholeAnswerReadsAndTakesOnlyTheSingleOutput) {
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : Answer("0123456789ABCDEF0123456789").substr(38)) utf16 += {c, '\0'};
+  const struct {
+    const char* name;
+    std::string body;
+    bool took;
+  } cases[] = {
+      {"hex text", Answer("0123456789ABCDEF0123456789ABCDEF"), true},
+      {"base64 lines", Answer(kLines), true},
+      {"a reference last", Answer(kLines + "&#13;"), true},
+      {"blanks around it", Answer("\n  " + kLines + " \n"), true},
+      {"a byte-order mark first", "\xEF\xBB\xBF" + Answer(kLines), true},
+      {"no declaration", Envelope("<R><r>" + kLines + "</r></R>", ""), true},
+      {"the only output", Envelope("<R><r>" + kLines + "</r></R>"), true},
+      {"another reference", Answer(kLines + "&amp;" + kLines), false},
+      {"a reference to a line feed", Answer(kLines + "&#10;" + kLines), false},
+      {"a reference cut short", Answer(kLines + "&#13"), false},
+      {"a bare carriage return", Answer("QUJDREVGR0hJSktMTU5P\r\nUFFSU1RVVldY"), false},
+      {"a null", Answer(std::string("QUJDREVGR0hJ\0SktMTU5PUFFS", 25)), false},
+      {"CDATA", Answer("<![CDATA[a>" + kLines + "]]>"), false},
+      {"text and CDATA", Answer(kLines + "<![CDATA[x]]>"), false},
+      {"in a comment", Answer("<!-- a>" + kLines + " -->b"), false},
+      {"the second output", Envelope("<R><s>2</s><r>" + kLines + "</r></R>"), false},
+      {"outside any output", Envelope("<R>" + kLines + "<r>1</r></R>"), false},
+      {"two long texts", Envelope("<R><r>" + kLines + "</r><s>" + kLines + "</s></R>"), false},
+      {"a fault", Envelope("<soap:Fault><faultcode>x</faultcode><faultstring>" + kLines +
+                           "</faultstring></soap:Fault>"),
+       false},
+      {"another encoding", Answer(kLines).replace(30, 5, "latin1"), false},
+      {"UTF-16", utf16, false},
+      {"a document type", "<!DOCTYPE x>" + Answer(kLines), false},
+      {"cut short", Answer(kLines).substr(0, 200), false},
+      {"not closed", Envelope("<R><r>" + kLines + "</R>"), false},
+      {"too short", Answer("QUJD"), false},
+  };
+  for (const auto& c : cases) {
+    for (const size_t piece : {1, 2, 3, 5, 7, 64, 4096}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      const testing::StreamedReading r = testing::ReadStreamed(c.body, piece, kSplit);
+      EXPECT_EQ(r.streamed, r.whole);
+      EXPECT_EQ(r.took, c.took);
+      EXPECT_EQ(r.sink_text_is_output, c.took);
+    }
+  }
+}
+
+// Records what it is given; declines at its nth call of Write.
+class Sink final : public TSoapTextSink {
+ public:
+  explicit Sink(int decline_at = -1) : decline_at_(decline_at) {}
+  void Begin(size_t most) override {
+    most_bytes = most;
+    ++begun;
+  }
+  bool Write(std::string_view piece) override {
+    text += piece;
+    return writes++ != decline_at_;
+  }
+  bool End() override { return true; }
+
+  size_t most_bytes = 0;
+  int begun = 0;
+  int writes = 0;
+  std::string text;
+
+ private:
+  int decline_at_;
+};
+
+TEST(SoapAnswerStream, LooksOnlyAtALargeEnoughAnswerOfA2xxStatusAndHonoursTheSink) {
+  const std::string body = Answer(kLines);
+  const size_t begin = body.find(kLines), end = begin + kLines.size();
+  const std::string text = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldY\r\nWVphYmNkZWZnaGlqa2xt\r\nbm9w";
+  const auto show = [&](TSoapAnswerStream& stream, int status, int64_t announced) {
+    std::string received;
+    received.reserve(body.size());
+    for (const char c : body) {
+      received += c;
+      stream.Received(status, received, announced);
+    }
+    stream.Ended();
+  };
+  {
+    Sink sink;
+    TSoapAnswerStream stream(sink, kSplit);
+    show(stream, 200, static_cast<int64_t>(body.size()));
+    EXPECT_TRUE(stream.Took(begin, end));
+    EXPECT_FALSE(stream.Took(begin + 1, end));
+    EXPECT_EQ(sink.text, text);
+    EXPECT_EQ(sink.most_bytes, body.size() - begin);
+  }
+  for (const int status : {100, 401, 500}) {
+    Sink sink;
+    TSoapAnswerStream stream(sink, kSplit);
+    show(stream, status, static_cast<int64_t>(body.size()));
+    EXPECT_FALSE(stream.Took(begin, end));
+    EXPECT_EQ(sink.begun, 0) << status;
+  }
+  {
+    Sink sink;
+    TSoapAnswerStream stream(sink, body.size() + 1);  // no text can be so long
+    show(stream, 200, static_cast<int64_t>(body.size()));
+    EXPECT_EQ(sink.begun, 0);
+  }
+  {
+    Sink sink(0);
+    TSoapAnswerStream stream(sink, kSplit);
+    show(stream, 200, static_cast<int64_t>(body.size()));
+    EXPECT_EQ(sink.begun, 1);
+    EXPECT_FALSE(stream.Took(begin, end));
+  }
+  {
+    // Ended before the answer is whole (a transport that failed): the text
+    // has no end and is not taken; the stream stops and can go.
+    Sink sink;
+    TSoapAnswerStream stream(sink, kSplit);
+    std::string received;
+    received.reserve(body.size());
+    received.assign(body, 0, end - 4);
+    stream.Received(200, received, static_cast<int64_t>(body.size()));
+    stream.Ended();
+    EXPECT_FALSE(stream.Took(begin, end));
+  }
+}
+
+}  // namespace
+}  // namespace hr

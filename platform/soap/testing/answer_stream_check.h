@@ -1,0 +1,24 @@
+// An answer read both ways, for the tests and the fuzz target of the
+// streamed long text: whole, as it always is, and after a stream was shown
+// it piece by piece as a transport shows it. They must agree, and where the
+// answer says the sink took its text, the sink's text must be the output.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace hr::testing {
+
+struct StreamedReading {
+  std::string whole;     // the outputs of the whole reading, or its error
+  std::string streamed;  // the same of the reading after the stream
+  bool took = false;     // the single output is the text the sink took
+  bool sink_text_is_output = false;
+};
+
+// piece: the bytes the body grows by each time; split_bytes: the least a long
+// text holds (TSoapAnswerOptions), for the stream as for both readings.
+StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_bytes);
+
+}  // namespace hr::testing
