@@ -78,7 +78,7 @@ struct Packet {
 // smaller to see every way of reading them.
 struct LoadOptions {
   size_t piece_bytes = 16 << 10;    // rows are parsed in pieces of about this size; 0: the whole document in one parse
-  size_t segment_bytes = 2 << 20;   // and on several threads once each gets this much
+  size_t segment_bytes = 64 << 10;  // and on several threads once each gets this much
   unsigned threads = 0;             // at most this many threads; 0: one per processor, up to 8
 };
 
