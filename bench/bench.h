@@ -86,6 +86,10 @@ void RunServiceLoad(const Options& opts, Rows& rows);
 void RunWholeProcess(const Options& opts, Rows& rows);
 // hrbench --fetch URL REQUEST_FILE: that libcurl process; answers its exit status.
 int FetchMain(const std::string& url, const std::string& request_file);
+// hrbench --serve MODE MB: serves the whole-process row's answer of that mode
+// and size, prints the hrreport command that fetches it, and serves until its
+// standard input ends; for profiling the process by hand.
+int ServeMain(const std::string& mode, const std::string& megabytes);
 
 void PrintTable(const Rows& rows);
 void PrintJson(const Rows& rows);

@@ -12,7 +12,11 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: hrbench [--json] [--quick] [FILTER]\n";
+constexpr const char* kUsage =
+    "usage: hrbench [--json] [--quick] [FILTER]\n"
+    "       hrbench --serve plain|base64|cipher MB\n"
+    "HR_BENCH_OTHER_HRREPORT=PATH runs another hrreport in the same turns as the\n"
+    "whole-process rows' own, as rows of its own (\"csv plain, other\")\n";
 
 // The process's own settings: a private temporary folder (templates, language
 // files and the client's folders land there) and cipher keys for the
@@ -35,6 +39,19 @@ int main(int argc, char** argv) {
       return hr::bench::FetchMain(argv[2], argv[3]);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "error: %s\n", e.what());
+      return 1;
+    }
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--serve") == 0) {
+    std::string temp;
+    try {
+      temp = PrepareEnvironment();
+      const int status = hr::bench::ServeMain(argv[2], argv[3]);
+      std::filesystem::remove_all(temp);
+      return status;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "error: %s\n", e.what());
+      if (!temp.empty()) std::filesystem::remove_all(temp);
       return 1;
     }
   }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,8 @@
 #include "bench/answers.h"
 #include "bench/bench.h"
 #include "bench/curl_fetch.h"
+#include "host/output.h"
+#include "platform/dataset/client_dataset.h"
 
 extern char** environ;
 
@@ -93,11 +96,35 @@ ProcessRun Run(const std::vector<std::string>& argv) {
   return run;
 }
 
+// The figures of one program's runs.
+struct Runs {
+  std::vector<double> seconds, cpu;
+  int64_t peak = 0;
+  void Add(const ProcessRun& run) {
+    seconds.push_back(run.seconds);
+    cpu.push_back(run.cpu_seconds);
+    peak = std::max(peak, run.peak_rss);
+  }
+};
+
 std::string SelfPath() {
   std::vector<char> path(4096);
   const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
   if (n <= 0) throw std::runtime_error("cannot find hrbench's own path");
   return std::string(path.data(), static_cast<size_t>(n));
+}
+
+void Serve(AnswerServer& server, const std::string& answer, Mode mode) {
+  server.SetQueryAnswer(&answer);
+  server.SetPlainAnswers(mode == Mode::kPlain);
+}
+
+// The process measured; its password comes from HR_PASSWORD.
+std::vector<std::string> QueryCommand(const AnswerServer& server, Mode mode) {
+  std::vector<std::string> query = {HR_HRREPORT_PATH, "query", "--url", server.Url(), "--user", "bench", "--csv"};
+  if (mode == Mode::kCipher) query.push_back("--cipher-answers");
+  query.push_back("select A0188,A0101,DEPT,SALARY,HIRED from BENCH_PEOPLE");
+  return query;
 }
 
 int RepsFor(size_t bytes, bool quick) {
@@ -115,23 +142,71 @@ int FetchMain(const std::string& url, const std::string& request_file) {
   return fetch.Post(url, kQueryAction, request.str()).empty() ? 1 : 0;
 }
 
+int ServeMain(const std::string& mode_name, const std::string& megabytes) {
+  const Mode* mode = std::find_if(std::begin(kModes), std::end(kModes),
+                                  [&](Mode m) { return mode_name == ModeName(m) && m != Mode::kZip; });
+  if (mode == std::end(kModes)) throw std::runtime_error("no whole-process mode " + mode_name);
+  const size_t size = std::stoul(megabytes) * kMB;
+  AnswerServer server;
+  const Packet packet = MakeRowsPacket(PacketBytesFor(size, *mode));
+  const std::string answer = QueryAnswer(Wrap(packet.text, *mode));
+  Serve(server, answer, *mode);
+  std::printf("TMPDIR=%s HR_CIPHER_KEYS=%s HR_PASSWORD=bench", std::getenv("TMPDIR"), std::getenv("HR_CIPHER_KEYS"));
+  for (const std::string& arg : QueryCommand(server, *mode)) std::printf(" '%s'", arg.c_str());
+  std::printf("\n");
+  std::fflush(stdout);
+  while (std::getchar() != EOF) {
+  }
+  return 0;
+}
+
+// The host's own part of the process: the loaded packet of the 64 MB plain
+// answer written as CSV into nothing, on one thread and on as many as it takes.
+void HostOutput(const Options& opts, Rows& rows) {
+  const Packet packet = MakeRowsPacket(PacketBytesFor(opts.quick ? 4 * kMB : 64 * kMB, Mode::kPlain));
+  TClientDataSet dataset;
+  dataset.LoadFromPacket(packet.text);
+  for (unsigned threads : {1u, 0u}) {
+    std::vector<double> seconds;
+    int64_t bytes = 0;
+    for (int i = 0; i < (opts.quick ? 3 : 5); ++i) {
+      bytes = 0;
+      host::OutputSink out([&bytes](std::string_view text) { bytes += static_cast<int64_t>(text.size()); });
+      seconds.push_back(TimeOnce([&] {
+        host::PrintDataset(out, host::Format::Csv, dataset, {threads});
+        out.Flush();
+      }));
+    }
+    Row r;
+    r.name = "host-output";
+    r.mode = threads == 1 ? "csv, 1 thread" : "csv, threads";
+    r.bytes = bytes;
+    r.items = packet.rows;
+    r.seconds = Median(seconds);
+    rows.push_back(std::move(r));
+  }
+}
+
 void RunWholeProcess(const Options& opts, Rows& rows) {
-  if (!opts.Wants("hrreport")) return;
+  if (opts.Wants("host-output")) HostOutput(opts, rows);
+  // The filter may name the row or one of its modes: "hrreport query csv plain".
+  std::vector<Mode> modes;
+  for (Mode mode : {Mode::kPlain, Mode::kBase64, Mode::kCipher})
+    if (opts.Wants(std::string("hrreport query csv ") + ModeName(mode))) modes.push_back(mode);
+  if (modes.empty()) return;
   AnswerServer server;
   const std::string temp = std::getenv("TMPDIR");
   const std::string request_file = temp + "/query-request.xml";
   setenv("HR_PASSWORD", "bench", 1);  // the answer server takes any password
+  const char* other = std::getenv("HR_BENCH_OTHER_HRREPORT");
   const std::vector<size_t> sizes =
       opts.quick ? std::vector<size_t>{4 * kMB} : std::vector<size_t>{16 * kMB, 64 * kMB};
   for (size_t size : sizes) {
-    for (Mode mode : {Mode::kPlain, Mode::kBase64, Mode::kCipher}) {
+    for (Mode mode : modes) {
       const Packet packet = MakeRowsPacket(PacketBytesFor(size, mode));
       const std::string answer = QueryAnswer(Wrap(packet.text, mode));
-      server.SetQueryAnswer(&answer);
-      server.SetPlainAnswers(mode == Mode::kPlain);
-      std::vector<std::string> query = {HR_HRREPORT_PATH, "query", "--url", server.Url(), "--user", "bench", "--csv"};
-      if (mode == Mode::kCipher) query.push_back("--cipher-answers");
-      query.push_back("select A0188,A0101,DEPT,SALARY,HIRED from BENCH_PEOPLE");
+      Serve(server, answer, mode);
+      const std::vector<std::string> query = QueryCommand(server, mode);
       // Once to check that every row comes out, and to see the request the floor sends.
       if (Run(query).output_lines != packet.rows + 1)
         throw std::runtime_error(std::string("hrreport did not print every row of the ") + ModeName(mode) +
@@ -139,31 +214,33 @@ void RunWholeProcess(const Options& opts, Rows& rows) {
       std::ofstream(request_file, std::ios::binary) << server.LastQueryRequest();
       const std::vector<std::string> fetch = {SelfPath(), "--fetch", server.Url(), request_file};
 
-      std::vector<double> seconds, floor_seconds, cpu, floor_cpu;
-      int64_t peak = 0, floor_peak = 0;
+      // Another hrreport (a build from before a change) may run in the same turns.
+      std::vector<std::string> other_query;
+      if (other) (other_query = query)[0] = other;
+
+      Runs runs, floor, other_runs;
       for (int i = 0; i < RepsFor(size, opts.quick); ++i) {
-        const ProcessRun f = Run(fetch);
-        const ProcessRun m = Run(query);
-        floor_seconds.push_back(f.seconds);
-        seconds.push_back(m.seconds);
-        floor_cpu.push_back(f.cpu_seconds);
-        cpu.push_back(m.cpu_seconds);
-        floor_peak = std::max(floor_peak, f.peak_rss);
-        peak = std::max(peak, m.peak_rss);
+        floor.Add(Run(fetch));
+        runs.Add(Run(query));
+        if (other) other_runs.Add(Run(other_query));
       }
-      Row r;
-      r.name = "hrreport query";
-      r.mode = std::string("csv ") + ModeName(mode);
-      r.bytes = static_cast<int64_t>(answer.size());
-      r.seconds = Median(seconds);
-      r.floor_seconds = Median(floor_seconds);
-      r.floor_kind = "libcurl process";
-      r.cpu_seconds = Median(cpu);
-      r.floor_cpu_seconds = Median(floor_cpu);
-      r.peak_rss_bytes = peak;
-      r.floor_peak_rss_bytes = floor_peak;
-      r.packet_bytes = static_cast<int64_t>(packet.text.size());
-      rows.push_back(std::move(r));
+      auto row = [&](const Runs& measured, const std::string& suffix) {
+        Row r;
+        r.name = "hrreport query";
+        r.mode = std::string("csv ") + ModeName(mode) + suffix;
+        r.bytes = static_cast<int64_t>(answer.size());
+        r.seconds = Median(measured.seconds);
+        r.floor_seconds = Median(floor.seconds);
+        r.floor_kind = "libcurl process";
+        r.cpu_seconds = Median(measured.cpu);
+        r.floor_cpu_seconds = Median(floor.cpu);
+        r.peak_rss_bytes = measured.peak;
+        r.floor_peak_rss_bytes = floor.peak;
+        r.packet_bytes = static_cast<int64_t>(packet.text.size());
+        return r;
+      };
+      rows.push_back(row(runs, ""));
+      if (other) rows.push_back(row(other_runs, ", other"));
       server.SetQueryAnswer(nullptr);
     }
   }
