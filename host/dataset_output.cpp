@@ -2,6 +2,7 @@
 // taken where the packet holds it or formatted into a scratch buffer, and goes
 // into the sink's large writes, so no table of the output is ever built.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <exception>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/dataset/client_dataset.h"
 #include "platform/dataset/value_text.h"
 #include "platform/parallel/parallel.h"
+#include "platform/text/text.h"
 
 namespace hr::host {
 namespace {
@@ -23,13 +25,18 @@ class Values {
   // Blobs as their bytes in base64, or as "(N bytes)".
   Values(const packet::Packet& packet, bool blobs_in_base64) : packet_(packet), base64_(blobs_in_base64) {}
 
+  const packet::Packet& Packet() const { return packet_; }
+
+  // The text of a present value of a field that is no blob.
+  std::string_view Text(size_t field, uint64_t cell) { return packet::ValueUtf8(packet_, field, cell, scratch_); }
+
   // False for a null value.
   bool Get(size_t field, size_t row, std::string_view& text) {
     const packet::Column& column = packet_.columns[field];
     if (!column.present[row]) return false;
     const uint64_t cell = column.cells[row];
     if (packet_.fields[field].kind != packet::ValueKind::kBlob) {
-      text = packet::ValueUtf8(packet_, field, cell, scratch_);
+      text = Text(field, cell);
       return true;
     }
     // The packet's base64 may be broken into lines or end unpadded.
@@ -58,6 +65,24 @@ std::vector<std::string> FieldNames(const TClientDataSet& dataset) {
   return names;
 }
 
+// What a byte of the packet's text is to a format's quick way of writing it:
+// NUL ends the text, a byte beyond ASCII calls for a check of the UTF-8, and a
+// special byte for the format's quoting or escaping.
+enum : uint8_t { kTextEnd = 1, kBeyondAscii = 2, kSpecial = 4 };
+using ByteClasses = std::array<uint8_t, 256>;
+
+constexpr ByteClasses ClassesFor(std::string_view special, bool controls_special) {
+  ByteClasses t{};
+  for (int c = 0x80; c < 0x100; ++c) t[c] = kBeyondAscii;
+  for (int c = 1; c < 0x20 && controls_special; ++c) t[c] = kSpecial;
+  for (char c : special) t[static_cast<unsigned char>(c)] = kSpecial;
+  t[0] = kTextEnd;
+  return t;
+}
+
+constexpr ByteClasses kJsonClasses = ClassesFor("\"\\", true);  // what AppendJson escapes
+constexpr ByteClasses kCsvClasses = ClassesFor(",\"\r\n", false);  // what makes AppendCsv quote
+
 // The punctuation of a format that writes one line a record.
 struct Layout {
   std::string_view fields_begin, fields_end;  // around the field names
@@ -65,6 +90,7 @@ struct Layout {
   std::string_view separator, end;             // between values, after everything
   std::string_view null;
   void (*value)(OutputSink&, std::string_view);
+  const ByteClasses* classes;  // the bytes value changes
   // Values of every kind but text (numbers, dates, base64) hold nothing that
   // needs quoting or escaping.
   void (*plain)(OutputSink&, std::string_view);
@@ -78,56 +104,123 @@ void AppendPlainJson(OutputSink& out, std::string_view text) {
 }
 
 constexpr Layout kJson = {"{\"fields\": [", "], \"rows\": [", "\n  [", ",\n  [", "]", ", ", "]}\n", "null",
-                          AppendJson, AppendPlainJson};
-constexpr Layout kCsv = {"", "\r\n", "", "", "\r\n", ",", "", "", AppendCsv, AppendPlain};
+                          AppendJson, &kJsonClasses, AppendPlainJson};
+constexpr Layout kCsv = {"", "\r\n", "", "", "\r\n", ",", "", "", AppendCsv, &kCsvClasses, AppendPlain};
+
+// A text value found, measured and checked in one pass over its bytes in the
+// packet: well-formed UTF-8 with nothing that layout quotes or escapes goes out
+// as it lies (in JSON's quotes); anything else goes the way of every value.
+void WriteText(OutputSink& out, const Layout& layout, Values& values, size_t field, uint64_t cell) {
+  const char* const text = values.Packet().buffer.data() + cell;
+  const ByteClasses& classes = *layout.classes;
+  uint8_t seen = 0;
+  size_t n = 0;
+  for (uint8_t c; !((c = classes[static_cast<unsigned char>(text[n])]) & kTextEnd); ++n) seen |= c;
+  const std::string_view bytes(text, n);
+  if (seen == 0 || (seen == kBeyondAscii && IsUtf8(bytes))) return layout.plain(out, bytes);
+  layout.value(out, values.Text(field, cell));
+}
 
 // Records [from, to) in layout.
 void WriteRecords(OutputSink& out, const packet::Packet& packet, size_t fields, const Layout& layout, size_t from,
                   size_t to) {
   Values values(packet, true);
-  std::vector<void (*)(OutputSink&, std::string_view)> write(fields);
-  for (size_t f = 0; f < fields; ++f)
-    write[f] = packet.fields[f].kind == packet::ValueKind::kText ? layout.value : layout.plain;
+  std::vector<bool> text_field(fields);
+  for (size_t f = 0; f < fields; ++f) text_field[f] = packet.fields[f].kind == packet::ValueKind::kText;
   std::string_view text;
   for (size_t r = from; r < to; ++r) {
     out.Append(r ? layout.row : layout.first_row);
     for (size_t f = 0; f < fields; ++f) {
       if (f) out.Append(layout.separator);
-      if (values.Get(f, r, text)) write[f](out, text);
-      else out.Append(layout.null);
+      const packet::Column& column = packet.columns[f];
+      if (!column.present[r]) out.Append(layout.null);
+      else if (text_field[f]) WriteText(out, layout, values, f, column.cells[r]);
+      else if (values.Get(f, r, text)) layout.plain(out, text);
     }
     out.Append(layout.row_end);
   }
 }
 
 // Many records are formatted on several threads, a wave of pieces at a time,
-// each piece into a text of its own that is written in order once the wave is
-// done: the output is the same bytes, and no more than a wave is held.
+// each piece into a text of its own. While one wave is formatted, the wave
+// before it is written, in order, from the other set of texts: the output is
+// the same bytes, writing overlaps formatting, and no more than two waves are
+// held. No part of a round waits for another, so the rounds run on any pool.
+class PiecesOnThreads {
+ public:
+  PiecesOnThreads(OutputSink& out, const packet::Packet& packet, size_t fields, const Layout& layout, size_t threads,
+                  size_t piece)
+      : out_(out), packet_(packet), fields_(fields), layout_(layout), piece_(piece), wave_(threads * piece) {
+    for (Wave& w : waves_) w.pieces.resize(threads);
+  }
+
+  void Write() {
+    const size_t waves = (packet_.row_count + wave_ - 1) / wave_;
+    // Round k formats wave k and writes wave k - 1.
+    for (size_t k = 0; k <= waves; ++k) {
+      Wave* formatted = k < waves ? &waves_[k % 2] : nullptr;
+      Wave* written = k > 0 ? &waves_[(k - 1) % 2] : nullptr;
+      const size_t from = k * wave_;
+      const size_t count = formatted ? (std::min(packet_.row_count, from + wave_) - from + piece_ - 1) / piece_ : 0;
+      if (formatted) formatted->count = count;
+      RunOnThreads(count + (written ? 1 : 0), [&](size_t part) {
+        if (part < count) Format(formatted->pieces[part], from + part * piece_);
+        else WriteOut(*written);
+      });
+      if (write_failure_) std::rethrow_exception(write_failure_);
+    }
+  }
+
+ private:
+  struct Piece {
+    std::string text;
+    std::exception_ptr failure;
+  };
+  struct Wave {
+    std::vector<Piece> pieces;
+    size_t count = 0;
+  };
+
+  void Format(Piece& piece, size_t from) {
+    piece.text.clear();
+    piece.failure = nullptr;
+    try {
+      OutputSink text([&piece](std::string_view bytes) { piece.text += bytes; }, 64 << 10);
+      WriteRecords(text, packet_, fields_, layout_, from, std::min(packet_.row_count, from + piece_));
+      text.Flush();
+    } catch (...) {
+      piece.failure = std::current_exception();
+    }
+  }
+
+  // The pieces of a wave in order, up to one that failed: its failure ends
+  // the output there, as it would have with one thread.
+  void WriteOut(const Wave& wave) {
+    try {
+      for (size_t i = 0; i < wave.count; ++i) {
+        if (wave.pieces[i].failure) std::rethrow_exception(wave.pieces[i].failure);
+        out_.Write(wave.pieces[i].text);
+      }
+    } catch (...) {
+      write_failure_ = std::current_exception();
+    }
+  }
+
+  OutputSink& out_;
+  const packet::Packet& packet_;
+  const size_t fields_;
+  const Layout& layout_;
+  const size_t piece_, wave_;
+  Wave waves_[2];
+  std::exception_ptr write_failure_;
+};
+
 void WriteRecordsOnThreads(OutputSink& out, const packet::Packet& packet, size_t fields, const Layout& layout,
                            const OutputOptions& options) {
   const size_t threads = ThreadsToUse(options.threads);
   const size_t piece = std::max<size_t>(options.piece_rows, 1);
   if (threads < 2 || packet.row_count < 2 * piece) return WriteRecords(out, packet, fields, layout, 0, packet.row_count);
-  std::vector<std::string> texts(threads);
-  std::vector<std::exception_ptr> failures(threads);
-  for (size_t wave = 0; wave < packet.row_count; wave += threads * piece) {
-    const size_t count = std::min(threads, (packet.row_count - wave + piece - 1) / piece);
-    RunOnThreads(count, [&](size_t i) {
-      const size_t from = wave + i * piece, to = std::min(packet.row_count, from + piece);
-      texts[i].clear();
-      try {
-        OutputSink text([&texts, i](std::string_view bytes) { texts[i] += bytes; }, 64 << 10);
-        WriteRecords(text, packet, fields, layout, from, to);
-        text.Flush();
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
-    });
-    for (size_t i = 0; i < count; ++i) {
-      if (failures[i]) std::rethrow_exception(failures[i]);
-      out.Append(texts[i]);
-    }
-  }
+  PiecesOnThreads(out, packet, fields, layout, threads, piece).Write();
 }
 
 void PrintRecords(OutputSink& out, const packet::Packet& packet, const std::vector<std::string>& names,

@@ -250,6 +250,7 @@ int RunQuery(const Options& o) {
   // A lost session leaves an open dataset holding the service's message.
   if (!dataset.Active() || client.LastFailure.kind != TCallFailure::kNone) Fail(QueryError(client.LastFailure, o));
 
+  WidenStdoutPipe();
   WriteOutput([&] {
     OutputSink out(StandardOutput());
     PrintDataset(out, o.format, dataset);

@@ -40,6 +40,12 @@ class OutputSink {
 
   // Hands what is gathered to the writer.
   void Flush();
+  // Appends a large run of bytes without copying it: what is gathered, then
+  // text, go to the writer.
+  void Write(std::string_view text) {
+    Flush();
+    if (!text.empty()) writer_(text);
+  }
 
  private:
   void Spill(std::string_view text);

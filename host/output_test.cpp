@@ -4,6 +4,7 @@
 
 #include "host/text_width.h"
 #include "platform/dataset/client_dataset.h"
+#include "platform/failure/failure.h"
 
 namespace hr::host {
 namespace {
@@ -59,6 +60,21 @@ TEST(DatasetOutput, EveryFieldTypeInEveryFormat) {
             "(3 rows)\n");
 }
 
+// Text goes out as the packet holds it only when that is well-formed UTF-8
+// with nothing the format quotes or escapes: a bad byte becomes U+FFFD, as the
+// field's own text has it, and quoting applies beside text of any script.
+TEST(DatasetOutput, TextBeyondAsciiIsCheckedAndQuoted) {
+  const std::string packet =
+      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"T\" fieldtype=\"string\" WIDTH=\"20\"/>"
+      "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW T=\"a\xFF\x62\"/><ROW T=\"\xE4\xB8\xAD,\xE6\x96\x87\"/>"
+      "<ROW T=\"\xE4\xB8\xAD&quot;\"/><ROW T=\"\xC3\"/><ROW T=\"plain\"/></ROWDATA></DATAPACKET>";
+  EXPECT_EQ(Printed(Format::Csv, packet), "T\r\na\xEF\xBF\xBD\x62\r\n\"\xE4\xB8\xAD,\xE6\x96\x87\"\r\n"
+                                          "\"\xE4\xB8\xAD\"\"\"\r\n\xEF\xBF\xBD\r\nplain\r\n");
+  EXPECT_EQ(Printed(Format::Json, packet),
+            "{\"fields\": [\"T\"], \"rows\": [\n  [\"a\xEF\xBF\xBD\x62\"],\n  [\"\xE4\xB8\xAD,\xE6\x96\x87\"],\n"
+            "  [\"\xE4\xB8\xAD\\\"\"],\n  [\"\xEF\xBF\xBD\"],\n  [\"plain\"]]}\n");
+}
+
 // Small writes, and records formatted on threads a piece of one or two at a
 // time, give the bytes one thread writes in one piece.
 TEST(DatasetOutput, PiecesAndThreadsGiveTheSameBytes) {
@@ -68,6 +84,40 @@ TEST(DatasetOutput, PiecesAndThreadsGiveTheSameBytes) {
     for (unsigned threads : {2u, 3u})
       for (size_t piece : {1u, 2u})
         EXPECT_EQ(Printed(format, kPacket, 5, {threads, piece}), whole) << threads << " " << piece;
+  }
+}
+
+// A write that fails ends the output with its failure, in whichever wave of
+// pieces it comes, and what went out before it is the start of the whole.
+TEST(DatasetOutput, AFailedWriteEndsTheOutput) {
+  std::string packet =
+      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/>"
+      "<FIELD attrname=\"T\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS><PARAMS/></METADATA><ROWDATA>";
+  for (int i = 0; i < 30; ++i) packet += "<ROW N=\"" + std::to_string(i) + "\" T=\"row, " + std::to_string(i) + "\"/>";
+  packet += "</ROWDATA></DATAPACKET>";
+  TClientDataSet dataset;
+  dataset.LoadFromPacket(packet);
+  for (Format format : {Format::Json, Format::Csv}) {
+    const std::string whole = Printed(format, packet);
+    for (int failing : {1, 2, 5, 9, 14}) {
+      std::string text;
+      int writes = 0;
+      OutputSink out(
+          [&](std::string_view bytes) {
+            if (++writes == failing) throw Exception(std::string_view("cannot write the output: disk full"));
+            text += bytes;
+          },
+          16);
+      try {
+        PrintDataset(out, format, dataset, {3, 2});
+        out.Flush();
+        ADD_FAILURE() << "no failure at write " << failing;
+      } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "cannot write the output: disk full");
+      }
+      EXPECT_EQ(writes, failing);
+      EXPECT_EQ(whole.substr(0, text.size()), text) << failing;
+    }
   }
 }
 

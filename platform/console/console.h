@@ -18,6 +18,12 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // "\r\n" into "\r\r\n"). Nothing on Linux. Call before the first write.
 void UseBinaryStdout();
 
+// Where stdout is a pipe, asks for a buffer of a megabyte in it: a large
+// output then goes through in a few large writes, each waking the reader once,
+// instead of a pipe's default 64 kB at a time. Does nothing elsewhere (a file,
+// a terminal, Windows) or where the system refuses; never fails.
+void WidenStdoutPipe();
+
 // Whether stderr goes to a terminal (a console on Windows), where a progress
 // bar may be drawn.
 bool StderrIsTerminal();

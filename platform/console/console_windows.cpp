@@ -27,6 +27,9 @@ void UseBinaryStdout() {
   if (::_setmode(::_fileno(stdout), _O_BINARY) == -1) throw Exception(u"cannot put stdout into binary mode");
 }
 
+// An anonymous pipe's buffer is fixed when it is made, by whoever made it.
+void WidenStdoutPipe() {}
+
 bool StderrIsTerminal() { return ::_isatty(2) != 0; }
 
 }  // namespace hr
