@@ -11,11 +11,15 @@ namespace {
 
 // The service address for later sessions of the client, enciphered. The file
 // is a convenience: a failure to make it (no cipher keys configured, a folder
-// that cannot be written) leaves the login as it is.
+// that cannot be written) leaves the login as it is. A file that already says
+// the same is left alone: every login stores the address, and a rewrite, made
+// durable before it replaces the file, would cost each one a wait on the disk.
 void StoreServiceAddress(const THRWebServiceClient& client) {
   try {
-    AnsiString hex = CrackEncryptStr(ToAnsi(Trim(client.WebServiceURL)));
-    WriteFileAtomic(InstallDir + u"WebService.cfg", hex + "\r\n");
+    const AnsiString text = CrackEncryptStr(ToAnsi(Trim(client.WebServiceURL))) + "\r\n";
+    const String file = InstallDir + u"WebService.cfg";
+    if (FileExists(file) && ReadFileBytes(file) == text) return;
+    WriteFileAtomic(file, text);
   } catch (const std::exception&) {
   }
 }

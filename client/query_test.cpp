@@ -408,6 +408,13 @@ TEST_F(LoginTest, LoginStoresTheSessionFlagsAndTheEncipheredAddress) {
   EXPECT_EQ(client_->PersonName, u"张伟");
   std::string cfg = ReadFileBytes(InstallDir + u"WebService.cfg");
   EXPECT_EQ(cfg, CrackEncryptStr(ToUtf8(Trim(client_->WebServiceURL))) + "\r\n");
+  // The same address again leaves the file as it is; another one replaces it.
+  ClientLogin(*client_, u"demo", u"pw");
+  EXPECT_EQ(ReadFileBytes(InstallDir + u"WebService.cfg"), cfg);
+  client_->WebServiceURL += u"?again";
+  ClientLogin(*client_, u"demo", u"pw");
+  EXPECT_EQ(ReadFileBytes(InstallDir + u"WebService.cfg"),
+            CrackEncryptStr(ToUtf8(Trim(client_->WebServiceURL))) + "\r\n");
   auto requests = server_->Requests();
   EXPECT_EQ(requests.back().operation, "ExecuteScalar");
   EXPECT_EQ(Unpack(requests.back().Param("aCommandText")), "1001%%%%|||select A0101 from A01Short where A0188=1001");
