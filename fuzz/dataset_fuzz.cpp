@@ -5,11 +5,15 @@
 #include <optional>
 #include <string>
 
+#include <pugixml.hpp>
+
 #include "fuzz/fuzz_input.h"
 #include "platform/dataset/client_dataset.h"
 #include "platform/dataset/packet.h"
 #include "platform/dataset/packet_fixture.h"
+#include "platform/dataset/packet_reader.h"
 #include "platform/failure/failure.h"
+#include "platform/markup/attribute_value.h"
 
 namespace {
 
@@ -49,8 +53,8 @@ void LoadAndRead(Load load) {
   HR_FUZZ_CHECK(records == kReadRecords || records == ds.RecordCount());
 }
 
-// Rows read in pieces of a byte and on three threads take and refuse what
-// one parse of the whole document does, and give the same cells.
+// Rows read apart, on one thread and on three in segments of a row, take and
+// refuse what one parse of the whole document does, and give the same cells.
 void CompareWaysToRead(std::string_view bytes) {
   const auto cells = [&](const packet::LoadOptions& options) -> std::optional<std::string> {
     try {
@@ -59,9 +63,25 @@ void CompareWaysToRead(std::string_view bytes) {
       return std::nullopt;
     }
   };
-  const std::optional<std::string> whole = cells({0, 0, 1});
-  HR_FUZZ_CHECK(cells({1, 1, 3}) == whole);
-  HR_FUZZ_CHECK(cells({5, std::numeric_limits<size_t>::max(), 1}) == whole);
+  const std::optional<std::string> whole = cells({true, 0, 1});
+  HR_FUZZ_CHECK(cells({false, 1, 3}) == whole);
+  HR_FUZZ_CHECK(cells({false, std::numeric_limits<size_t>::max(), 1}) == whole);
+}
+
+// The bytes as one attribute value (without the quote, "<" and NUL, which
+// would end it or make it no plain value): read in place as the parser reads it.
+void CompareValueReading(std::string_view bytes) {
+  std::string value;
+  for (const char c : bytes.substr(0, 256))
+    if (c != '"' && c != '<' && c != '\0') value += c;
+  std::string doc = "<a v=\"" + value + "\"/>";
+  pugi::xml_document parsed;
+  HR_FUZZ_CHECK(parsed.load_buffer_inplace(doc.data(), doc.size(), packet::kParseOptions, pugi::encoding_utf8));
+  const std::string_view expected = parsed.first_child().attribute("v").value();
+  std::string in_place = value + '"';
+  const markup::AttributeValue read = markup::ReadAttributeValue(in_place.data(), '"');
+  HR_FUZZ_CHECK(read.end == in_place.data() + in_place.size());
+  HR_FUZZ_CHECK(std::string_view(in_place.data(), read.length) == expected);
 }
 
 }  // namespace
@@ -72,5 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same packet once its text has been decoded.
   LoadAndRead([&](TClientDataSet& ds) { ds.LoadFromPacketText(FromUtf8(bytes)); });
   CompareWaysToRead(bytes);
+  CompareValueReading(bytes);
   return 0;
 }

@@ -77,7 +77,7 @@ struct Packet {
 // How the rows are read. The defaults suit any packet; tests cut the rows
 // smaller to see every way of reading them.
 struct LoadOptions {
-  size_t piece_bytes = 16 << 10;    // rows are parsed in pieces of about this size; 0: the whole document in one parse
+  bool whole_document = false;      // the whole document in one parse, where rows of the plain shape are read apart
   size_t segment_bytes = 64 << 10;  // and on several threads once each gets this much
   unsigned threads = 0;             // at most this many threads; 0: one per processor, up to 8
 };

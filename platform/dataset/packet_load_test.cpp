@@ -220,12 +220,11 @@ TEST(PacketLoad, ByteOrderMarksAndDecodedText) {
   EXPECT_EQ(ds.Fields(0).AsString(), u"中");
 }
 
-// Rows in pieces of one row, of a few rows and of the usual size; on one
-// thread and on several with segments of a few rows.
+// The whole document in one parse, and plain rows read apart: on one thread,
+// and on several with segments of a row, of a few rows and of the usual size.
 constexpr size_t kNoSegments = std::numeric_limits<size_t>::max();
 const packet::LoadOptions kWaysToRead[] = {
-    {1, kNoSegments, 1}, {7, kNoSegments, 1}, {100, kNoSegments, 1}, {},
-    {1, 1, 3}, {50, 20, 4}, {100, 300, 8},
+    {true, kNoSegments, 1}, {false, kNoSegments, 1}, {}, {false, 1, 3}, {false, 20, 4}, {false, 300, 8},
 };
 
 TEST(PacketLoad, RowsReadInPiecesAsInOneDocument) {
@@ -245,25 +244,39 @@ TEST(PacketLoad, RowsReadInPiecesAsInOneDocument) {
                          R"(<![CDATA[ <ROW N="8"/> ]]><?pi <ROW N="7"/> ?><ROW N="3"><X><ROW N="6"/></X></ROW>text)"
                          R"(<ROW S="&lt;ROW N=&quot;5&quot;/&gt;" N="4"/>)"),
       MakePacket(fields, "\n  <ROW N=\"1\"/>\n"),
+      // Values as the parser reads them: references, odd ones too, white
+      // space, quotes; rows with text.
+      MakePacket(fields, R"(<ROW N="&#49;&#x32;" S="a&#0;b"/><ROW S="&#x;&#;&#X41;&#65&amp&ampx;&unknown;&am;&"/>)"
+                         R"(<ROW S="&#xFFFFFFFFF;&#1114112;&#x10FFFF;&#128512;&#x4E2D;&#233;&#x7F;&#x80;"/>)"
+                         "<ROW S=\"a\r\nb\rc\nd\te  \r\r\n\"/>"
+                         R"(<ROW S='&lt;&gt;&quot;&apos;"' N = '3' RowState="4"/><ROW S="'&#38;amp;" B="QU&#74;D"/>)"
+                         R"(<ROW N="5">text &amp; more</ROW ><ROW N="6"></ROW>)"),
   };
+  // Rows read and changed before what is not plain, which the parse of the
+  // whole document then reads as they came; a row's text that a segment's
+  // cut falls in.
+  const std::string values = packets[5].substr(0, packets[5].rfind("</ROWDATA>"));
+  const std::string changed_first = values + "<!-- --><ROW N=\"9\"/></ROWDATA></DATAPACKET>";
+  const std::string cut_in_text = MakePacket(fields, R"(<ROW N="1"/><ROW N="2">a/> </ROW><ROW N="3"/>)");
   std::string spaced = packets[4];
   spaced.replace(spaced.rfind("</ROWDATA>"), std::string::npos, "</ROWDATA >\n</DATAPACKET\t>\r\n");
-  for (const std::string& text : {packets[0], packets[1], packets[2], packets[3], spaced}) {
+  for (const std::string& text :
+       {packets[0], packets[1], packets[2], packets[3], spaced, packets[5], changed_first, cut_in_text}) {
     // A comment after the packet does not fit the shape that is read in
     // pieces, so the whole document is parsed.
     const std::string whole = testing::Cells(packet::LoadPacket(text + "<!---->"));
     EXPECT_NE(whole, "");
     for (const packet::LoadOptions& o : kWaysToRead)
       EXPECT_EQ(testing::Cells(packet::LoadPacket(text, false, o)), whole)
-          << "pieces of " << o.piece_bytes << ", segments of " << o.segment_bytes << ":\n" << text;
+          << "segments of " << o.segment_bytes << ":\n" << text;
   }
 }
 
 TEST(PacketLoad, RowsInPiecesAreRefusedAsInOneDocument) {
-  const std::string i4 = R"(<FIELD attrname="A" fieldtype="i4"/>)";
   struct Case {
     std::string rows;
     const char* message;
+    std::string fields = R"(<FIELD attrname="A" fieldtype="i4"/>)";
   } cases[] = {
       {R"(<ROW A="1"/><ROW A="2"/><ROW A="x"/>)", "Row 3, field 'A': 'x' is not a valid i4 value"},
       {R"(<ROW A="1"/><ROW A="2"/><ROW B="3"/>)", "Row 3: attribute 'B' is not a declared field"},
@@ -279,11 +292,16 @@ TEST(PacketLoad, RowsInPiecesAreRefusedAsInOneDocument) {
       {R"(<ROW A="1"/><ROW A="2"/><>)", "Malformed data packet"},
       // The parser would take it for the end of the text.
       {std::string("<ROW A=\"1\"/>\0<ROW A=\"2\"/>", 25), "Malformed data packet"},
+      {std::string("<ROW A=\"1\"/><ROW A=\"2\">x\0y</ROW>", 32), "Malformed data packet"},
+      {R"(<ROW A="1"/><ROW A="2" A="3"/>)", "Row 2, field 'A': given twice"},
+      // Declared, but no names to the parser.
+      {R"(<ROW A="1"/><ROW A$="2"/>)", "Malformed data packet", R"(<FIELD attrname="A" fieldtype="i4"/><FIELD attrname="A$" fieldtype="i4"/>)"},
+      {R"(<ROW A="1"/><ROW -A="2"/>)", "Malformed data packet", R"(<FIELD attrname="A" fieldtype="i4"/><FIELD attrname="-A" fieldtype="i4"/>)"},
   };
   for (const Case& c : cases) {
     for (const packet::LoadOptions& o : kWaysToRead) {
       try {
-        packet::LoadPacket(MakePacket(i4, c.rows), false, o);
+        packet::LoadPacket(MakePacket(c.fields, c.rows), false, o);
         ADD_FAILURE() << "loaded: " << c.rows;
       } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\n  wanted: " << c.message;

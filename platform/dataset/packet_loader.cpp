@@ -5,9 +5,9 @@
 // become a node tree about twice the packet's size that is written once, read
 // once and thrown away, and the fresh memory under it costs more than the
 // parse. So the frame (everything but the rows) is parsed on its own and the
-// rows, when they have the plain shape, in pieces (packet_pieces.cpp); the
-// values are still parsed where they lie in the buffer. A packet that does
-// not have the usual shape goes through the parse of the whole document.
+// rows, when they have the plain shape, are read where they lie without the
+// parser (packet_pieces.cpp). A packet that does not have the usual shape
+// goes through the parse of the whole document.
 #include <optional>
 #include <string>
 
@@ -112,14 +112,17 @@ bool LoadInPieces(Packet& packet, const LoadOptions& options) {
       rowdata.offset_debug() != static_cast<ptrdiff_t>(span->name))
     return false;
   packet.fields = ReadFields(FieldsOf(doc));
-  return ReadRowPieces(packet, span->begin, span->end, options);
+  return ReadPlainRows(packet, span->begin, span->end, options);
 }
 
 }  // namespace
 
 void RaiseMalformed(const pugi::xml_parse_result& parsed, size_t base) {
-  throw Exception(std::string("Malformed data packet: ") + parsed.description() + " at offset " +
-                  std::to_string(base + static_cast<size_t>(parsed.offset)));
+  RaiseMalformed(parsed.description(), base + static_cast<size_t>(parsed.offset));
+}
+
+void RaiseMalformed(std::string_view what, size_t offset) {
+  throw Exception("Malformed data packet: " + std::string(what) + " at offset " + std::to_string(offset));
 }
 
 Packet LoadPacket(std::string bytes, bool utf8, const LoadOptions& options) {
@@ -129,7 +132,7 @@ Packet LoadPacket(std::string bytes, bool utf8, const LoadOptions& options) {
   }
   Packet packet;
   packet.buffer = std::move(bytes);
-  if (options.piece_bytes == 0 || !LoadInPieces(packet, options)) LoadWhole(packet);
+  if (options.whole_document || !LoadInPieces(packet, options)) LoadWhole(packet);
   return packet;
 }
 

@@ -1,17 +1,13 @@
-// ROWDATA read in pieces of a few kilobytes, each parsed into the same small
-// document, which stays in the cache; a large one is cut into segments read on
-// threads of their own, each segment's rows in a run of its own, copied into
-// the columns at the end.
+// ROWDATA of the plain shape read where it lies, without the parser; a large
+// one is cut into segments read on threads of their own, each straight into
+// its own rows of the columns, which are made once at their size.
 //
-// Pieces are read only from rows of the plain shape (see ScanRows and
-// platform/markup), checked over the whole of ROWDATA (or of each segment)
-// before any piece is parsed, and every cut falls between two rows that the
-// scan found. A piece then
-// holds whole tags and white space only, which its parse reads as the parse of
-// the whole document reads the same tags: both ways take and refuse the same
-// packets, by construction rather than by cases at a piece's edge. Rows of any
-// other shape (text between rows, comments, CDATA, child elements, a NUL, a
-// tag the scan does not know) are left to the parse of the whole document.
+// Only plain rows are read so (plain_rows.cpp): whole ROW tags and white
+// space, which the row reader takes as the parse of the whole document takes
+// the same tags, so that both ways take and refuse the same packets. Rows of
+// any other shape (text between rows, comments, CDATA, child elements, a NUL,
+// a tag the reader does not know) are left to the parse of the whole
+// document, with the bytes the reader changed put back.
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -27,46 +23,15 @@
 namespace hr::packet {
 namespace {
 
-constexpr unsigned kPieceOptions = kParseOptions | pugi::parse_fragment;
-
-// Where the pieces of [begin, end) end: each offset one past a piece, the
-// last one end.
-using Cuts = std::vector<size_t>;
-
-// What the scan of plain rows found: where the pieces end, and how many rows
-// there are, so that the columns are made once at their size.
-struct Scan {
-  Cuts cuts;
-  size_t rows = 0;
-};
-
-// The cuts of [begin, end) when it holds nothing but white space and plain
-// ROW elements (an empty tag, or text up to its close tag); nothing when the
-// rows have another shape.
-std::optional<Scan> ScanRows(const char* data, size_t begin, size_t end, size_t piece_bytes) {
-  Scan scan;
-  const auto cut = [&scan](size_t at) {
-    scan.cuts.push_back(at);
-    return true;
-  };
-  if (!markup::ScanPlainEntries(data, begin, end, piece_bytes, cut, "ROW", &scan.rows)) return std::nullopt;
-  scan.cuts.push_back(end);
-  return scan;
-}
-
-// Reads the rows from begin, one piece after another, each ending at a cut
-// that ScanRows found.
-void ReadPieces(Packet& packet, size_t begin, const Cuts& cuts, RowReader& rows) {
-  char* const data = packet.buffer.data();
-  pugi::xml_document piece;
-  size_t at = begin;
-  for (const size_t stop : cuts) {
-    const pugi::xml_parse_result parsed =
-        piece.load_buffer_inplace(data + at, stop - at, kPieceOptions, pugi::encoding_utf8);
-    if (!parsed) RaiseMalformed(parsed, at);
-    rows.Read(piece.first_child());
-    at = stop;
-  }
+// The open tags in [begin, end): "<" not followed by "/". Rows of the plain
+// shape have one each and no other, so when they are plain this counts them,
+// and the columns can be made once at their size before any row is read.
+size_t CountOpenTags(const char* data, size_t begin, size_t end) {
+  size_t tags = 0;
+  const char* const stop = data + end;
+  for (const char* p = data + begin; (p = static_cast<const char*>(std::memchr(p, '<', stop - p))); ++p)
+    tags += p[1] != '/';  // data[end] is a "<" too
+  return tags;
 }
 
 // Where a segment that has reached from may end: before a "<" right after
@@ -86,9 +51,12 @@ size_t NextSegmentCut(const char* data, size_t from, size_t end) {
 }
 
 struct Segment {
+  Segment(size_t from, size_t to) : begin(from), end(to) {}
   size_t begin, end;
-  std::optional<Scan> scan;  // none when it is not of the plain shape
-  size_t first_row = 0;      // rows of the segments before it
+  size_t rows = 0;       // counted: the rows if they are plain
+  size_t first_row = 0;  // rows of the segments before it
+  std::optional<RowReader> reader;
+  bool plain = false;
   std::exception_ptr error;
 };
 
@@ -110,10 +78,10 @@ std::vector<Segment> Cut(const Packet& packet, size_t begin, size_t end, unsigne
     if (target >= end) break;
     const size_t cut = NextSegmentCut(data, target, end);
     if (cut == end) break;
-    segments.push_back({at, cut, std::nullopt, 0, nullptr});
+    segments.push_back({at, cut});
     at = cut;
   }
-  segments.push_back({at, end, std::nullopt, 0, nullptr});
+  segments.push_back({at, end});
   return segments;
 }
 
@@ -124,21 +92,16 @@ unsigned ThreadsFor(size_t bytes, const LoadOptions& options) {
 }
 
 // The rows of the segments, each read on a thread of its own straight into
-// its place in the columns; false, with nothing read or changed, when a
-// segment is not of the plain shape on its own. As the scan goes the same way
-// from any place between two tags, segments that each scan as plain rows
-// scan so together, with the same cuts.
-bool ReadSegments(Packet& packet, std::vector<Segment> segments, const LoadOptions& options) {
-  const char* const data = packet.buffer.data();
-  const size_t piece_bytes = std::max<size_t>(options.piece_bytes, 1);
-  ForEachSegment(segments, [&](Segment& s) { s.scan = ScanRows(data, s.begin, s.end, piece_bytes); });
-  if (!std::all_of(segments.begin(), segments.end(), [](const Segment& s) { return s.scan.has_value(); }))
-    return false;
-
+// its place in the columns; false, with the buffer as it came, when a segment
+// is not of the plain shape on its own. Segments each of plain rows are plain
+// rows together.
+bool ReadSegments(Packet& packet, std::vector<Segment>& segments) {
+  char* const data = packet.buffer.data();
+  ForEachSegment(segments, [&](Segment& s) { s.rows = CountOpenTags(data, s.begin, s.end); });
   size_t rows = 0;
   for (Segment& s : segments) {
     s.first_row = rows;
-    rows += s.scan->rows;
+    rows += s.rows;
   }
   packet.columns.resize(packet.fields.size());
   for (Column& c : packet.columns) {
@@ -147,35 +110,49 @@ bool ReadSegments(Packet& packet, std::vector<Segment> segments, const LoadOptio
   }
   ForEachSegment(segments, [&](Segment& s) {
     try {
-      RowReader reader(packet, packet.columns, s.first_row, s.scan->rows);
-      ReadPieces(packet, s.begin, s.scan->cuts, reader);
+      s.reader.emplace(packet, packet.columns, s.first_row, s.rows);
+      s.plain = s.reader->ReadPlain(data, s.begin, s.end) && s.reader->Rows() == s.rows;
     } catch (...) {
       s.error = std::current_exception();
     }
   });
-  // The first failure in the packet's order is the one to report.
+  // In the packet's order: the first failure is the one to report, as all
+  // rows before it are plain; rows that are not plain before it go to the
+  // parse of the whole document.
   for (Segment& s : segments) {
-    if (!s.error) continue;
-    packet.columns.clear();
-    try {
-      std::rethrow_exception(s.error);
-    } catch (const RowError& e) {
-      RaiseRowError(e, s.first_row);
+    if (s.error) {
+      packet.columns.clear();
+      try {
+        std::rethrow_exception(s.error);
+      } catch (const RowError& e) {
+        RaiseRowError(e, s.first_row);
+      }
+    }
+    if (!s.plain) {
+      for (const Segment& read : segments)
+        if (read.reader) read.reader->Undo(data);
+      packet.columns.clear();
+      return false;
     }
   }
+  if (std::any_of(segments.begin(), segments.end(), [](const Segment& s) { return s.reader->Unread(); }))
+    ForEachSegment(segments, [&](Segment& s) { s.reader->Finish(data); });
   packet.row_count = rows;
   return true;
 }
 
 }  // namespace
 
-bool ReadRowPieces(Packet& packet, size_t begin, size_t end, const LoadOptions& options) {
+bool ReadPlainRows(Packet& packet, size_t begin, size_t end, const LoadOptions& options) {
   const unsigned threads = ThreadsFor(end - begin, options);
   if (threads > 1) {
+    // A cut may fall inside a row's text, where the segments are not plain
+    // though the rows are: then they are read again in one.
     std::vector<Segment> segments = Cut(packet, begin, end, threads);
-    if (segments.size() > 1 && ReadSegments(packet, std::move(segments), options)) return true;
+    if (segments.size() > 1 && ReadSegments(packet, segments)) return true;
   }
-  return ReadSegments(packet, {Segment{begin, end, std::nullopt, 0, nullptr}}, options);
+  std::vector<Segment> one{{begin, end}};
+  return ReadSegments(packet, one);
 }
 
 }  // namespace hr::packet

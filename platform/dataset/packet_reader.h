@@ -23,6 +23,7 @@ using markup::IsXmlSpace;
 // "Malformed data packet: " with what the parse found and where, base being
 // the offset in the packet of the text that was parsed.
 [[noreturn]] void RaiseMalformed(const pugi::xml_parse_result& parsed, size_t base);
+[[noreturn]] void RaiseMalformed(std::string_view what, size_t offset);
 
 // The FIELD descriptions of METADATA/FIELDS.
 std::vector<FieldDesc> ReadFields(pugi::xml_node fields);
@@ -59,12 +60,34 @@ class RowReader {
   // Reads the ROW elements among first and the siblings after it; text
   // between them is not looked at.
   void Read(pugi::xml_node first);
+  // Reads the rows of data[begin, end) where they lie, without the parser,
+  // as long as they are plain ROW elements and white space (plain_rows.cpp):
+  // true when all of them are, false where it met something else, with the
+  // rows before read. What it takes, it takes as the parse of the whole
+  // document takes the same bytes; what it raises, that parse would refuse.
+  // For rows counted before only; data[end] must be a "<".
+  bool ReadPlain(char* data, size_t begin, size_t end);
+  // Once every row is known to be plain: reads in place the values that
+  // ReadPlain left as they came, if any.
+  bool Unread() const { return !unread_.empty(); }
+  void Finish(char* data) const;
+  // Or else puts back the bytes ReadPlain changed, so that the rows can be
+  // parsed as they came.
+  void Undo(char* data) const;
   size_t Rows() const { return count_; }
 
  private:
+  static constexpr size_t kNoField = static_cast<size_t>(-1);
   void MakeRoom(size_t rows);
   void ReadRow(pugi::xml_node row, size_t index);
-  void Store(size_t field, size_t row, const char* value);
+  size_t ReadPlainRow(char* data, size_t at, size_t end, size_t index);
+  // The field an attribute of row index gives (next is the field after the
+  // one before); kNoField for one that is passed over. Raises RowError for
+  // one that is no declared field.
+  size_t FieldOf(std::string_view name, size_t next, size_t index) const;
+  // text is the value, value where it lies in the buffer, NUL-terminated
+  // there (text itself, but for a value read before it is read in place).
+  void Store(size_t field, size_t row, std::string_view text, const char* value);
   uint64_t OffsetOf(const char* value) const;
 
   const Packet& packet_;
@@ -73,16 +96,22 @@ class RowReader {
   size_t first_row_;  // of columns_ where these rows start
   size_t room_;       // rows there is room for
   size_t count_ = 0;  // rows read
+  // What ReadPlain changed: the bytes from begin_ to written_end_, where it
+  // wrote a NUL in place of each closing '"' of a value that reads as it
+  // stands. The values that do not (references, white space, or quoted with
+  // '\''), it leaves for Finish: their offsets.
+  size_t begin_ = 0, written_end_ = 0;
+  std::vector<size_t> unread_;
+  std::string scratch_;  // an unread value, read apart
   std::unordered_map<std::string_view, size_t> by_name_;
 };
 
-// The rows of [begin, end) in packet.buffer (the content of ROWDATA, parsed
-// where it lies), read into packet.columns and packet.row_count: in pieces of
-// about options.piece_bytes, on several threads when there is enough of it.
-// Only rows of the plain shape are read so: white space and empty ROW tags,
-// checked before any piece is parsed, with every cut between two tags, so
-// that the pieces take and refuse what the parse of the whole document does.
-// False, with packet.buffer untouched, for rows of any other shape.
-bool ReadRowPieces(Packet& packet, size_t begin, size_t end, const LoadOptions& options);
+// The rows of [begin, end) in packet.buffer (the content of ROWDATA) read
+// where they lie into packet.columns and packet.row_count, on several threads
+// when there is enough of them. Only rows of the plain shape are read so:
+// white space and ROW elements that the scan of plain entries would take,
+// checked as they are read. False, with packet.buffer as it came, for rows of
+// any other shape.
+bool ReadPlainRows(Packet& packet, size_t begin, size_t end, const LoadOptions& options);
 
 }  // namespace hr::packet

@@ -23,13 +23,14 @@ namespace {
   Fail(f, row, "'" + Excerpt(text) + "' is not a valid " + f.type_name + " value" + form);
 }
 
-// Whether the NUL-terminated name is text. Names are a few bytes long and
-// compared once per value, where a library call costs more than the compare
-// (a third of reading the rows went to strcmp).
-bool NameIs(const char* name, std::string_view text) {
-  for (const char c : text)
-    if (*name++ != c) return false;
-  return *name == '\0';
+// Whether name is text. Names are a few bytes long and compared once per
+// value, where a library call costs more than the compare (a third of
+// reading the rows went to strcmp, later a tenth to memcmp).
+bool NameIs(std::string_view name, std::string_view text) {
+  if (name.size() != text.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (name[i] != text[i]) return false;
+  return true;
 }
 
 }  // namespace
@@ -79,26 +80,24 @@ void RowReader::Read(pugi::xml_node first) {
 }
 
 void RowReader::ReadRow(pugi::xml_node row, size_t index) {
-  // Writers put the attributes in field order, so the next field is tried first.
   size_t next = 0;
   for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-    const char* name = a.name();
-    size_t field;
-    if (next < packet_.fields.size() && NameIs(name, packet_.fields[next].attr_name)) {
-      field = next;
-    } else if (auto it = by_name_.find(name); it != by_name_.end()) {
-      field = it->second;
-    } else if (NameIs(name, "RowState")) {
-      continue;
-    } else {
-      throw RowError{index, ": attribute '" + Excerpt(name) + "' is not a declared field"};
-    }
-    Store(field, index, a.value());
+    const size_t field = FieldOf(a.name(), next, index);
+    if (field == kNoField) continue;
+    Store(field, index, a.value(), a.value());
     next = field + 1;
   }
 }
 
-void RowReader::Store(size_t field, size_t row, const char* value) {
+size_t RowReader::FieldOf(std::string_view name, size_t next, size_t index) const {
+  // Writers put the attributes in field order, so the next field is tried first.
+  if (next < packet_.fields.size() && NameIs(name, packet_.fields[next].attr_name)) return next;
+  if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
+  if (NameIs(name, "RowState")) return kNoField;
+  throw RowError{index, ": attribute '" + Excerpt(name) + "' is not a declared field"};
+}
+
+void RowReader::Store(size_t field, size_t row, std::string_view text, const char* value) {
   const FieldDesc& f = packet_.fields[field];
   Column& column = columns_[field];
   const size_t at = first_row_ + row;
@@ -109,7 +108,6 @@ void RowReader::Store(size_t field, size_t row, const char* value) {
     cell = OffsetOf(value);
     return;
   }
-  const std::string_view text(value);
   switch (f.kind) {
     case ValueKind::kInteger: {
       int64_t v;

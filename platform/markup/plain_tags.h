@@ -79,24 +79,20 @@ inline size_t PlainEntryEnd(const char* data, size_t at, size_t end, std::string
 // (never at begin); cut answers whether to scan on. True when [begin, end) is
 // plain entries and white space up to where the scan stopped; cut may have
 // been called for a part of it otherwise. Entries must have the name given,
-// if any; entries, when given, counts the entries taken.
+// if any.
 template <class Cut>
 bool ScanPlainEntries(const char* data, size_t begin, size_t end, size_t piece_bytes, const Cut& cut,
-                      std::string_view name = {}, size_t* entries = nullptr) {
-  size_t piece = begin, taken = 0;
-  const auto stop = [&](bool plain) {
-    if (entries) *entries = taken;
-    return plain;
-  };
-  for (size_t at = begin;; ++taken) {
+                      std::string_view name = {}) {
+  size_t piece = begin;
+  for (size_t at = begin;;) {
     while (at < end && IsXmlSpace(data[at])) ++at;
-    if (at == end) return stop(true);
+    if (at == end) return true;
     if (at - piece >= piece_bytes && at != begin) {
-      if (!cut(at)) return stop(true);
+      if (!cut(at)) return true;
       piece = at;
     }
     at = PlainEntryEnd(data, at, end, name);
-    if (at == kNotPlain) return stop(false);
+    if (at == kNotPlain) return false;
   }
 }
 
