@@ -112,6 +112,19 @@ void LoadPlain(TClientDataSet& dataset, const std::string& answer, std::string* 
   else dataset.LoadFromPacketUtf8(answer);
 }
 
+// The bytes of a base64 answer. A UTF-8 answer that is ours to change is
+// decoded over itself: no fresh memory for the bytes, and nothing to free.
+std::string DecodeBase64(const String& answer, String*) {
+  std::string bytes;
+  Base64DecodeAppend(StringView(answer), bytes);
+  return bytes;
+}
+std::string DecodeBase64(const std::string& answer, std::string* owned) {
+  if (!owned) return Base64Decode(answer);
+  Base64DecodeInPlace(*owned);
+  return std::move(*owned);
+}
+
 // The first characters of an answer, kept past its release for the hint a
 // failed load gives (call_failure.h); a fixed copy, so the loads that succeed
 // allocate nothing for it.
@@ -151,14 +164,14 @@ void Load(THRWebServiceClient& client, const Text& answer, Text* owned, std::str
         // text can carry.
         std::string stream;
         if (decoded) stream = std::move(*decoded);
-        else Base64DecodeAppend(View(answer), stream);
+        else stream = DecodeBase64(answer, owned);
         release();
         InflateAnswer(client, stream);
         dataset->LoadFromPacket(std::move(stream));
       } else if (!client.PlainAnswers) {
         std::string packet;
         if (decoded) packet = std::move(*decoded);
-        else if (client.AnswerBase64) Base64DecodeAppend(View(answer), packet);
+        else if (client.AnswerBase64) packet = DecodeBase64(answer, owned);
         else packet = Decipher(answer);
         release();
         dataset->LoadFromPacket(std::move(packet));

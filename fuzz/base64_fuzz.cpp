@@ -26,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HR_FUZZ_CHECK(pieces.substr(4) == decoded);
   }
 
+  // Decoded over itself, on one thread and on several, the text gives the same bytes.
+  for (unsigned threads : {1u, 2u, 7u}) {
+    std::string in_place(text);
+    Base64DecodeInPlace(in_place, {threads, 1});
+    HR_FUZZ_CHECK(in_place == decoded);
+  }
+
   // Any bytes survive encoding and decoding.
   HR_FUZZ_CHECK(Base64Decode(Base64Encode(text)) == text);
   return 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/memory/memory.h"
@@ -257,14 +258,25 @@ size_t PiecesFor(size_t n, const Base64DecodeOptions& options) {
   return std::min<size_t>(ThreadsToUse(options.threads), n / std::max<size_t>(options.min_piece_chars, 1));
 }
 
-// Decodes on several threads; false, with out untouched, when the text is too
-// small for it or a "=" before the last run could make a group give fewer than
-// three bytes (and so move the output of the runs after it).
+// A text cut into runs that decode apart, each from its first digit: all
+// runs but the last give three bytes for every four digits.
+struct Runs {
+  std::vector<Piece> pieces;
+  size_t last = 0;   // the last run that holds digits
+  size_t total = 0;  // digits in the text
+  size_t EndOf(size_t i, size_t n) const { return i < last ? pieces[i + 1].begin : n; }
+};
+
+// The runs of a text for several threads; none when the text is too small for
+// it or a "=" before the last run could make a group give fewer than three
+// bytes (and so move the output of the runs after it).
 template <typename Char>
-bool DecodeOnThreads(const Char* s, size_t n, std::string& out, const Base64DecodeOptions& options) {
+std::optional<Runs> PlanRuns(const Char* s, size_t n, const Base64DecodeOptions& options) {
   const size_t count = PiecesFor(n, options);
-  if (count < 2) return false;
-  std::vector<Piece> pieces(count);
+  if (count < 2) return std::nullopt;
+  Runs runs;
+  std::vector<Piece>& pieces = runs.pieces;
+  pieces.resize(count);
   for (size_t i = 0; i < count; ++i) pieces[i].cut = n / count * i;
   auto piece_end = [&](size_t i) { return i + 1 < count ? pieces[i + 1].cut : n; };
 
@@ -280,7 +292,8 @@ bool DecodeOnThreads(const Char* s, size_t n, std::string& out, const Base64Deco
     }
   });
 
-  size_t total = 0, first_pad = kNoPad;
+  size_t& total = runs.total;
+  size_t first_pad = kNoPad;
   for (Piece& p : pieces) {
     p.before = total;
     if (p.first_pad != kNoPad && first_pad == kNoPad) first_pad = total + p.first_pad;
@@ -289,33 +302,63 @@ bool DecodeOnThreads(const Char* s, size_t n, std::string& out, const Base64Deco
   // Where each run begins: at its first digit, which lies in the piece itself
   // unless the piece holds too few digits to reach it. A run with no digit
   // left begins at the end of the text.
-  size_t last = 0;  // the last run that holds digits
   for (size_t i = 1; i < count; ++i) {
     Piece& p = pieces[i];
     p.first = std::min((p.before + 3) / 4 * 4, total);
     p.begin = n;
     if (p.first == total) continue;
-    last = i;
+    runs.last = i;
     size_t j = i;
     while (pieces[j].before + pieces[j].digits <= p.first) ++j;
     const Piece& holder = pieces[j];
     p.begin = holder.cut + SkipDigits(s + holder.cut, piece_end(j) - holder.cut, p.first - holder.before);
   }
-  if (first_pad < pieces[last].first) return false;
+  if (first_pad < pieces[runs.last].first) return std::nullopt;
+  return runs;
+}
 
+// Decodes on several threads; false, with out untouched, where PlanRuns finds
+// no runs.
+template <typename Char>
+bool DecodeOnThreads(const Char* s, size_t n, std::string& out, const Base64DecodeOptions& options) {
+  std::optional<Runs> runs = PlanRuns(s, n, options);
+  if (!runs) return false;
   const size_t start = out.size();
-  const size_t size = start + total / 4 * 3 + 2;
+  const size_t size = start + runs->total / 4 * 3 + 2;
   // Fresh memory is mapped page by page on first touch, which costs more
   // than the decoding itself unless large pages back it.
   ReserveLarge(out, size - start);
   out.resize(size);
   auto* base = reinterpret_cast<uint8_t*>(out.data()) + start;
-  RunOnThreads(last + 1, [&](size_t i) {
-    Piece& p = pieces[i];
-    const size_t end = i < last ? pieces[i + 1].begin : n;
-    p.end = DecodeRun(s + p.begin, end - p.begin, base + p.first / 4 * 3);
+  RunOnThreads(runs->last + 1, [&](size_t i) {
+    Piece& p = runs->pieces[i];
+    p.end = DecodeRun(s + p.begin, runs->EndOf(i, n) - p.begin, base + p.first / 4 * 3);
   });
-  out.resize(static_cast<size_t>(reinterpret_cast<char*>(pieces[last].end) - out.data()));
+  out.resize(static_cast<size_t>(reinterpret_cast<char*>(runs->pieces[runs->last].end) - out.data()));
+  return true;
+}
+
+// In place on several threads: each run decoded over its own characters,
+// then moved down next to the runs before it, in their order. A run's bytes
+// end where the next run's characters begin at the latest, so no move
+// overwrites a run not yet moved.
+bool DecodeInPlaceOnThreads(std::string& text, const Base64DecodeOptions& options) {
+  auto* s = reinterpret_cast<uint8_t*>(text.data());
+  const size_t n = text.size();
+  std::optional<Runs> runs = PlanRuns<unsigned char>(s, n, options);
+  if (!runs) return false;
+  RunOnThreads(runs->last + 1, [&](size_t i) {
+    Piece& p = runs->pieces[i];
+    p.end = DecodeRun(s + p.begin, runs->EndOf(i, n) - p.begin, s + p.begin);
+  });
+  size_t at = 0;
+  for (size_t i = 0; i <= runs->last; ++i) {
+    const Piece& p = runs->pieces[i];
+    const auto bytes = static_cast<size_t>(p.end - (s + p.begin));
+    std::memmove(s + at, s + p.begin, bytes);
+    at += bytes;
+  }
+  text.resize(at);
   return true;
 }
 
@@ -325,6 +368,12 @@ void DecodeAppend(const Char* s, size_t n, std::string& out, const Base64DecodeO
 }
 
 }  // namespace
+
+void Base64DecodeInPlace(std::string& text, const Base64DecodeOptions& options) {
+  if (DecodeInPlaceOnThreads(text, options)) return;
+  auto* s = reinterpret_cast<uint8_t*>(text.data());
+  text.resize(static_cast<size_t>(DecodeRun(s, text.size(), s) - s));
+}
 
 void Base64DecodeAppend(std::string_view text, std::string& out, const Base64DecodeOptions& options) {
   DecodeAppend(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out, options);

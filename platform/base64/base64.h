@@ -43,6 +43,12 @@ struct Base64DecodeOptions {
 void Base64DecodeAppend(std::string_view text, std::string& out, const Base64DecodeOptions& options);
 void Base64DecodeAppend(std::u16string_view text, std::string& out, const Base64DecodeOptions& options);
 
+// The same, decoded over text itself, which becomes the bytes and keeps its
+// room: no group gives more bytes than it has characters, so the bytes never
+// overtake the characters still to read. Nothing is allocated, so no fresh
+// memory is touched.
+void Base64DecodeInPlace(std::string& text, const Base64DecodeOptions& options = {});
+
 // A text that comes in pieces, decoded as it comes: the pieces given to Append
 // one after the other, then Finish, append to out what Base64DecodeAppend
 // appends of the pieces put together. One thread; a group cut between two

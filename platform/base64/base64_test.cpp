@@ -138,6 +138,13 @@ std::string DecodedOn(unsigned threads, Text text) {
   return out;
 }
 
+// The same, decoded over a copy of the text itself.
+std::string DecodedInPlaceOn(unsigned threads, std::string_view text) {
+  std::string bytes(text);
+  Base64DecodeInPlace(bytes, Base64DecodeOptions{threads, 1});
+  return "head:" + bytes;
+}
+
 std::u16string Widened(std::string_view text) {
   std::u16string wide;
   for (char c : text) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
@@ -166,8 +173,10 @@ TEST(Base64, DecodesOnThreadsAsOnOne) {
     const std::string one = DecodedOn(1, text);
     const std::string wide_one = DecodedOn(1, std::u16string_view(Widened(text)));
     EXPECT_EQ(wide_one, one) << text;
+    EXPECT_EQ(DecodedInPlaceOn(1, text), one) << text;
     for (unsigned threads : kThreadCounts) {
       EXPECT_EQ(DecodedOn(threads, text), one) << threads << " threads: " << text;
+      EXPECT_EQ(DecodedInPlaceOn(threads, text), one) << threads << " threads in place: " << text;
       EXPECT_EQ(DecodedOn(threads, std::u16string_view(Widened(text))), one) << threads << " threads: " << text;
     }
   }
@@ -201,6 +210,7 @@ TEST(Base64, DecodesRandomTextsOnThreadsAsOnOne) {
     EXPECT_EQ(DecodedOn(1, std::u16string_view(wide)), one) << text;
     for (unsigned threads : {3u, 16u}) {
       EXPECT_EQ(DecodedOn(threads, std::string_view(text)), one) << threads << " threads: " << text;
+      EXPECT_EQ(DecodedInPlaceOn(threads, text), one) << threads << " threads in place: " << text;
       EXPECT_EQ(DecodedOn(threads, std::u16string_view(wide)), one) << threads << " threads, round " << round;
     }
   }
@@ -241,6 +251,9 @@ TEST(Base64, RoundTripsALargeTextOnThreads) {
   EXPECT_TRUE(out == bytes);
   out.clear();
   Base64DecodeAppend(std::u16string_view(Widened(text)), out, Base64DecodeOptions{8, 64 << 10});
+  EXPECT_TRUE(out == bytes);
+  out = text;
+  Base64DecodeInPlace(out, Base64DecodeOptions{8, 64 << 10});
   EXPECT_TRUE(out == bytes);
 }
 
