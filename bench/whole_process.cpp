@@ -2,6 +2,8 @@
 // beside a libcurl process (hrbench --fetch) that fetches the same answer into
 // memory and exits; both run in turns against the same loopback server, and
 // the kernel's count of each process's peak memory is set beside the packet.
+// A ciphered answer's floor is the slower of that process and the decipher
+// chain, which no thread can share.
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -19,6 +21,7 @@
 #include "bench/answers.h"
 #include "bench/bench.h"
 #include "bench/curl_fetch.h"
+#include "cipher/crack.h"
 #include "host/output.h"
 #include "platform/dataset/client_dataset.h"
 
@@ -204,7 +207,8 @@ void RunWholeProcess(const Options& opts, Rows& rows) {
   for (size_t size : sizes) {
     for (Mode mode : modes) {
       const Packet packet = MakeRowsPacket(PacketBytesFor(size, mode));
-      const std::string answer = QueryAnswer(Wrap(packet.text, mode));
+      const std::string wrapped = Wrap(packet.text, mode);
+      const std::string answer = QueryAnswer(wrapped);
       Serve(server, answer, mode);
       const std::vector<std::string> query = QueryCommand(server, mode);
       // Once to check that every row comes out, and to see the request the floor sends.
@@ -220,7 +224,13 @@ void RunWholeProcess(const Options& opts, Rows& rows) {
 
       Runs runs, floor, other_runs;
       for (int i = 0; i < RepsFor(size, opts.quick); ++i) {
-        floor.Add(Run(fetch));
+        ProcessRun fetched = Run(fetch);
+        // A ciphered answer cannot be deciphered faster than its key chain
+        // runs through it on one thread, whatever the transfer.
+        if (mode == Mode::kCipher)
+          fetched.seconds =
+              std::max(fetched.seconds, TimeOnce([&] { (void)TCrackObj().Decrypt(std::string_view(wrapped)); }));
+        floor.Add(fetched);
         runs.Add(Run(query));
         if (other) other_runs.Add(Run(other_query));
       }
@@ -231,7 +241,7 @@ void RunWholeProcess(const Options& opts, Rows& rows) {
         r.bytes = static_cast<int64_t>(answer.size());
         r.seconds = Median(measured.seconds);
         r.floor_seconds = Median(floor.seconds);
-        r.floor_kind = "libcurl process";
+        r.floor_kind = mode == Mode::kCipher ? "max(libcurl process, decipher chain)" : "libcurl process";
         r.cpu_seconds = Median(measured.cpu);
         r.floor_cpu_seconds = Median(floor.cpu);
         r.peak_rss_bytes = measured.peak;
