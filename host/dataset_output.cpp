@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,9 @@ void WriteRecords(OutputSink& out, const packet::Packet& packet, size_t fields, 
   }
 }
 
+// Writes the records [from, to) of a result to out.
+using RecordWriter = std::function<void(OutputSink& out, size_t from, size_t to)>;
+
 // Many records are formatted on several threads, a wave of pieces at a time,
 // each piece into a text of its own. While one wave is formatted, the wave
 // before it is written, in order, from the other set of texts: the output is
@@ -148,20 +152,19 @@ void WriteRecords(OutputSink& out, const packet::Packet& packet, size_t fields, 
 // held. No part of a round waits for another, so the rounds run on any pool.
 class PiecesOnThreads {
  public:
-  PiecesOnThreads(OutputSink& out, const packet::Packet& packet, size_t fields, const Layout& layout, size_t threads,
-                  size_t piece)
-      : out_(out), packet_(packet), fields_(fields), layout_(layout), piece_(piece), wave_(threads * piece) {
+  PiecesOnThreads(OutputSink& out, size_t rows, const RecordWriter& write, size_t threads, size_t piece)
+      : out_(out), rows_(rows), write_(write), piece_(piece), wave_(threads * piece) {
     for (Wave& w : waves_) w.pieces.resize(threads);
   }
 
   void Write() {
-    const size_t waves = (packet_.row_count + wave_ - 1) / wave_;
+    const size_t waves = (rows_ + wave_ - 1) / wave_;
     // Round k formats wave k and writes wave k - 1.
     for (size_t k = 0; k <= waves; ++k) {
       Wave* formatted = k < waves ? &waves_[k % 2] : nullptr;
       Wave* written = k > 0 ? &waves_[(k - 1) % 2] : nullptr;
       const size_t from = k * wave_;
-      const size_t count = formatted ? (std::min(packet_.row_count, from + wave_) - from + piece_ - 1) / piece_ : 0;
+      const size_t count = formatted ? (std::min(rows_, from + wave_) - from + piece_ - 1) / piece_ : 0;
       if (formatted) formatted->count = count;
       RunOnThreads(count + (written ? 1 : 0), [&](size_t part) {
         if (part < count) Format(formatted->pieces[part], from + part * piece_);
@@ -186,7 +189,7 @@ class PiecesOnThreads {
     piece.failure = nullptr;
     try {
       OutputSink text([&piece](std::string_view bytes) { piece.text += bytes; }, 64 << 10);
-      WriteRecords(text, packet_, fields_, layout_, from, std::min(packet_.row_count, from + piece_));
+      write_(text, from, std::min(rows_, from + piece_));
       text.Flush();
     } catch (...) {
       piece.failure = std::current_exception();
@@ -207,20 +210,26 @@ class PiecesOnThreads {
   }
 
   OutputSink& out_;
-  const packet::Packet& packet_;
-  const size_t fields_;
-  const Layout& layout_;
+  const size_t rows_;
+  const RecordWriter& write_;
   const size_t piece_, wave_;
   Wave waves_[2];
   std::exception_ptr write_failure_;
 };
 
-void WriteRecordsOnThreads(OutputSink& out, const packet::Packet& packet, size_t fields, const Layout& layout,
-                           const OutputOptions& options) {
-  const size_t threads = ThreadsToUse(options.threads);
-  const size_t piece = std::max<size_t>(options.piece_rows, 1);
-  if (threads < 2 || packet.row_count < 2 * piece) return WriteRecords(out, packet, fields, layout, 0, packet.row_count);
-  PiecesOnThreads(out, packet, fields, layout, threads, piece).Write();
+// Whether rows are many enough to be written on threads, and how.
+struct Split {
+  size_t threads, piece;
+  Split(size_t rows, const OutputOptions& options)
+      : threads(ThreadsToUse(options.threads)), piece(std::max<size_t>(options.piece_rows, 1)) {
+    if (rows < 2 * piece) threads = 1;
+  }
+};
+
+void WriteOnThreads(OutputSink& out, size_t rows, const RecordWriter& write, const OutputOptions& options) {
+  const Split split(rows, options);
+  if (split.threads < 2) return write(out, 0, rows);
+  PiecesOnThreads(out, rows, write, split.threads, split.piece).Write();
 }
 
 void PrintRecords(OutputSink& out, const packet::Packet& packet, const std::vector<std::string>& names,
@@ -231,7 +240,10 @@ void PrintRecords(OutputSink& out, const packet::Packet& packet, const std::vect
     layout.value(out, names[i]);
   }
   out.Append(layout.fields_end);
-  WriteRecordsOnThreads(out, packet, names.size(), layout, options);
+  WriteOnThreads(
+      out, packet.row_count,
+      [&](OutputSink& text, size_t from, size_t to) { WriteRecords(text, packet, names.size(), layout, from, to); },
+      options);
   out.Append(layout.end);
 }
 
@@ -291,23 +303,66 @@ class Line {
   std::string text_;
 };
 
-void PrintText(OutputSink& out, const packet::Packet& packet, const std::vector<std::string>& names) {
+// The widest a field's values are shown in rows [from, to), at least as wide as
+// widths says already.
+void MeasureWidths(const packet::Packet& packet, size_t from, size_t to, std::vector<size_t>& widths) {
+  Values values(packet, false);
+  std::string buffer;
+  std::string_view text;
+  for (size_t r = from; r < to; ++r)
+    for (size_t f = 0; f < widths.size(); ++f)
+      if (values.Get(f, r, text)) widths[f] = std::max(widths[f], Show(text, buffer).width);
+}
+
+// The widths of the names and of every value, many rows measured on several
+// threads, a part each.
+std::vector<size_t> ColumnWidths(const packet::Packet& packet, const std::vector<std::string>& names,
+                                 const OutputOptions& options) {
   std::string buffer;
   std::vector<size_t> widths(names.size());
   for (size_t f = 0; f < names.size(); ++f) widths[f] = Show(names[f], buffer).width;
-  Values values(packet, false);
-  std::string_view text;
-  for (size_t r = 0; r < packet.row_count; ++r)
-    for (size_t f = 0; f < names.size(); ++f)
-      if (values.Get(f, r, text)) widths[f] = std::max(widths[f], Show(text, buffer).width);
+  const size_t parts = Split(packet.row_count, options).threads;
+  if (parts < 2) {
+    MeasureWidths(packet, 0, packet.row_count, widths);
+    return widths;
+  }
+  std::vector<std::vector<size_t>> part_widths(parts, widths);
+  std::vector<std::exception_ptr> failures(parts);
+  RunOnThreads(parts, [&](size_t i) {
+    try {
+      MeasureWidths(packet, packet.row_count * i / parts, packet.row_count * (i + 1) / parts, part_widths[i]);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  });
+  for (size_t i = 0; i < parts; ++i) {
+    if (failures[i]) std::rethrow_exception(failures[i]);
+    for (size_t f = 0; f < widths.size(); ++f) widths[f] = std::max(widths[f], part_widths[i][f]);
+  }
+  return widths;
+}
 
+void PrintText(OutputSink& out, const packet::Packet& packet, const std::vector<std::string>& names,
+               const OutputOptions& options) {
+  const std::vector<size_t> widths = ColumnWidths(packet, names, options);
+  std::string buffer;
   Line line(widths);
   for (size_t f = 0; f < names.size(); ++f) line.Add(f, Show(names[f], buffer));
   line.WriteTo(out);
-  for (size_t r = 0; r < packet.row_count; ++r) {
-    for (size_t f = 0; f < names.size(); ++f) line.Add(f, values.Get(f, r, text) ? Show(text, buffer) : Shown{});
-    line.WriteTo(out);
-  }
+  WriteOnThreads(
+      out, packet.row_count,
+      [&](OutputSink& text, size_t from, size_t to) {
+        Values values(packet, false);
+        Line row(widths);
+        std::string shown;
+        std::string_view value;
+        for (size_t r = from; r < to; ++r) {
+          for (size_t f = 0; f < names.size(); ++f)
+            row.Add(f, values.Get(f, r, value) ? Show(value, shown) : Shown{});
+          row.WriteTo(text);
+        }
+      },
+      options);
   out.Append('(');
   out.Append(std::to_string(packet.row_count));
   out.Append(packet.row_count == 1 ? " row)\n" : " rows)\n");
@@ -322,7 +377,7 @@ void PrintDataset(OutputSink& out, Format format, const TClientDataSet& dataset,
   switch (format) {
     case Format::Json: return PrintRecords(out, packet, names, kJson, options);
     case Format::Csv: return PrintRecords(out, packet, names, kCsv, options);
-    case Format::Table: return PrintText(out, packet, names);
+    case Format::Table: return PrintText(out, packet, names, options);
   }
 }
 

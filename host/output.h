@@ -36,10 +36,10 @@ void PrintReport(OutputSink& out, Format format, int32_t report, const std::vect
 // empty. Blobs are base64 in both. The text table pads columns to their
 // display width, shows line breaks and other control characters escaped ("\n",
 // "\x01"), cuts values wider than 60 columns, shows blobs as "(N bytes)" and ends
-// with the row count; its lines end without blanks. Large results in JSON and
-// CSV are formatted on several threads, to the same bytes.
-// How many records are formatted apart on threads (JSON and CSV); the defaults
-// suit any result, tests cut it smaller to see every way of writing it.
+// with the row count; its lines end without blanks. Large results are
+// measured (the table) and formatted on several threads, to the same bytes.
+// How many records are formatted apart on threads; the defaults suit any
+// result, tests cut it smaller to see every way of writing it.
 struct OutputOptions {
   unsigned threads = 0;        // at most; 0: one per processor, up to 8
   size_t piece_rows = 4096;    // records a thread formats at a time

@@ -97,7 +97,7 @@ TEST(DatasetOutput, AFailedWriteEndsTheOutput) {
   packet += "</ROWDATA></DATAPACKET>";
   TClientDataSet dataset;
   dataset.LoadFromPacket(packet);
-  for (Format format : {Format::Json, Format::Csv}) {
+  for (Format format : {Format::Json, Format::Csv, Format::Table}) {
     const std::string whole = Printed(format, packet);
     for (int failing : {1, 2, 5, 9, 14}) {
       std::string text;
