@@ -122,7 +122,13 @@ size_t RowReader::ReadPlainRow(char* data, size_t at, size_t end, size_t index) 
 }
 
 void RowReader::Finish(char* data) const {
-  for (const size_t value : unread_) markup::ReadAttributeValue(data + value, data[value - 1]);
+  // The values lie apart and out of the cache by now: each is fetched a few
+  // values ahead, or reading them waits on memory.
+  constexpr size_t kAhead = 16;
+  for (size_t i = 0; i < unread_.size(); ++i) {
+    if (i + kAhead < unread_.size()) __builtin_prefetch(data + unread_[i + kAhead] - 1, 1);
+    markup::ReadAttributeValue(data + unread_[i], data[unread_[i] - 1]);
+  }
 }
 
 void RowReader::Undo(char* data) const {
