@@ -29,8 +29,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Large reads mean fewer callbacks and system calls for answers of many megabytes.
-constexpr long kReceiveBufferBytes = 512 * 1024;
+// libcurl's receive buffer is fresh memory on every transfer when it is large:
+// one of 512 kB cost about 110 more page faults an answer (some 0.2 ms here),
+// while one of 64 kB comes from memory the heap has at hand and costs only a
+// few more callbacks on answers of many megabytes.
+constexpr long kReceiveBufferBytes = 64 * 1024;
 
 enum class Phase { kConnecting, kSending, kReceiving };
 
