@@ -24,6 +24,7 @@
 #include "platform/console/console.h"
 #include "hr_version.h"
 #include "platform/dataset/client_dataset.h"
+#include "platform/dataset/packet.h"
 #include "platform/failure/failure.h"
 #include "platform/fs/fs.h"
 #include "platform/http/http.h"
@@ -237,6 +238,8 @@ int RunLoad(const Options& o) {
   return 0;
 }
 
+constexpr size_t kLargeResultBytes = size_t{1} << 20;
+
 int RunQuery(const Options& o) {
   ProgressBar progress;
   THRWebServiceClient client;
@@ -250,7 +253,9 @@ int RunQuery(const Options& o) {
   // A lost session leaves an open dataset holding the service's message.
   if (!dataset.Active() || client.LastFailure.kind != TCallFailure::kNone) Fail(QueryError(client.LastFailure, o));
 
-  WidenStdoutPipe();
+  // A large result goes out through a wider pipe; a small one leaves the pipe
+  // as it is, as the system counts a pipe's buffer against the user's share.
+  if (dataset.Records() && dataset.Records()->buffer.size() >= kLargeResultBytes) WidenStdoutPipe();
   WriteOutput([&] {
     OutputSink out(StandardOutput());
     PrintDataset(out, o.format, dataset);
