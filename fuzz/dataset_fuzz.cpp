@@ -13,7 +13,7 @@
 #include "platform/dataset/packet_fixture.h"
 #include "platform/dataset/packet_reader.h"
 #include "platform/failure/failure.h"
-#include "platform/markup/attribute_value.h"
+#include "platform/markup/escaped_text.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "platform/dataset/packet_reader.h"
 #include "platform/failure/failure.h"
-#include "platform/markup/attribute_value.h"
+#include "platform/markup/escaped_text.h"
 #include "platform/markup/plain_tags.h"
 
 namespace hr::packet {

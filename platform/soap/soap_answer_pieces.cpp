@@ -1,31 +1,25 @@
 // The long text of an answer read on several threads: first searched for
 // anything that would make it more than one text, then cut into pieces, each
-// parsed in place by pugixml as the character data it is. The pieces' texts,
-// never longer than their bytes, are moved together as they come.
+// read in place as the character data it is (markup/escaped_text.h), as the
+// parser reads it. The pieces' texts, never longer than their bytes, are
+// moved together as they come.
 #include "platform/soap/soap_answer_pieces.h"
-
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <mutex>
 #include <vector>
 
+#include "platform/markup/escaped_text.h"
 #include "platform/parallel/parallel.h"
 #include "platform/soap/soap_errors.h"
 
 namespace hr::soap_pieces {
 namespace {
 
-// As the answer's own parse reads character data, white space included so
-// that a piece of nothing else is not dropped (a whole text of white space
-// never comes here).
-constexpr unsigned kPieceOptions = pugi::parse_fragment | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kNone = std::string_view::npos;
 constexpr size_t kReach = 4096;    // how far past its size a piece looks for a byte to end on
 constexpr size_t kLookBack = 256;  // how far back a piece's end looks for an open reference
@@ -78,19 +72,15 @@ TextScan Scan(std::string_view body, TextSpan span, size_t block_bytes, unsigned
 }
 
 struct Piece {
-  size_t begin, end;  // the bytes parsed, the last one lost to the terminator
-  char last;          // that byte, written back after the text; 0 for the last piece
+  size_t begin, end;  // the bytes read
   size_t length = 0;  // of the text read, which starts at begin
-  std::exception_ptr error;
   bool done = false;
 };
 
-// The parser takes the last byte of a buffer parsed in place for its
-// terminator, so every piece but the last ends on a byte that is written back
-// after the parse. That byte must read as itself and change nothing around
-// it: not '&', CR or a null, not the LF of a CR LF, not a letter, digit, '#'
-// or ';' of an open reference. And the next piece must not start as a
-// byte-order mark, which its parse would drop.
+// A piece is read on its own, so no reference and no CR LF may be split
+// between two: every piece but the last ends on a byte that reads as itself
+// whatever follows, not '&' or CR, not a letter, digit, '#' or ';' of an open
+// reference.
 class Cutter {
  public:
   Cutter(std::string_view body, TextSpan span, size_t first_ampersand)
@@ -104,7 +94,7 @@ class Cutter {
     if (from >= to) return 0;
     bool open = OpenAt(from);  // a '&' before, and only letters, digits and '#' since
     for (size_t i = from; i < to; ++i) {
-      if (Ends(i, open) && !body_.substr(i + 1).starts_with(kByteOrderMark)) return i + 1;
+      if (Ends(i, open)) return i + 1;
       if (body_[i] == '&') open = true;
       else if (!kInReference[static_cast<uint8_t>(body_[i])]) open = false;
     }
@@ -114,8 +104,7 @@ class Cutter {
  private:
   bool Ends(size_t i, bool open) const {
     const char c = body_[i];
-    if (c == '&' || c == '\r' || c == '\0') return false;
-    if (c == '\n') return body_[i - 1] != '\r';
+    if (c == '&' || c == '\r') return false;
     if (kInReference[static_cast<uint8_t>(c)] || c == ';') return !open;
     return true;
   }
@@ -141,26 +130,11 @@ std::vector<Piece> Cut(std::string& body, TextSpan span, size_t piece_bytes, siz
   pieces.reserve((span.end - span.begin) / piece_bytes + 1);
   const Cutter cutter(body, span, first_ampersand);
   size_t at = span.begin;
-  for (size_t end; (end = cutter.EndOf(at, piece_bytes)) != 0; at = end)
-    pieces.push_back({at, end, body[end - 1], 0, nullptr, false});
-  // The last piece ends on the '<' after the text, which is no longer needed
-  // (the frame has its copy) and which the parser would take for a tag.
-  body[span.end] = ' ';
-  pieces.push_back({at, span.end + 1, 0, 0, nullptr, false});
+  for (size_t end; (end = cutter.EndOf(at, piece_bytes)) != 0; at = end) pieces.push_back({at, end});
+  // The last piece ends at the '<' after the text, which ends a reference or
+  // a CR LF left open there as the parse of the whole answer would.
+  pieces.push_back({at, span.end});
   return pieces;
-}
-
-void Read(char* body, Piece& piece, pugi::xml_document& doc) {
-  char* const text = body + piece.begin;
-  const pugi::xml_parse_result parsed =
-      doc.load_buffer_inplace(text, piece.end - piece.begin, kPieceOptions, pugi::encoding_utf8);
-  if (!parsed) RaiseNotWellFormed(parsed.description(), piece.begin + static_cast<size_t>(parsed.offset));
-  const pugi::xml_node node = doc.first_child();
-  if (node && (node.type() != pugi::node_pcdata || node.value() != text || node.next_sibling()))
-    RaiseNotWellFormed("markup in the text", piece.begin);
-  size_t length = node ? std::strlen(text) : 0;
-  if (piece.last) text[length++] = piece.last;
-  piece.length = length;
 }
 
 // Reads every piece and moves its text to its place, the texts one after the
@@ -172,23 +146,18 @@ class Reader {
  public:
   Reader(char* body, std::vector<Piece>& pieces) : body_(body), pieces_(pieces) {}
 
-  // The length of the texts moved together; throws the first piece's error.
+  // The length of the texts moved together.
   size_t Run(unsigned threads) {
     OnWorkers(threads, [this] { Work(); });
-    if (placed_ < pieces_.size()) std::rethrow_exception(pieces_[placed_].error);
     return length_;
   }
 
  private:
   void Work() {
-    pugi::xml_document doc;
     for (size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < pieces_.size();) {
-      try {
-        Read(body_, pieces_[i], doc);
-      } catch (...) {
-        pieces_[i].error = std::current_exception();
-      }
-      Done(pieces_[i]);
+      Piece& piece = pieces_[i];
+      piece.length = markup::ReadText(body_ + piece.begin, piece.end - piece.begin);
+      Done(piece);
     }
   }
 
@@ -197,7 +166,7 @@ class Reader {
     piece.done = true;
     if (moving_) return;  // the thread moving texts will find this one too
     moving_ = true;
-    while (placed_ < pieces_.size() && pieces_[placed_].done && !pieces_[placed_].error) {
+    while (placed_ < pieces_.size() && pieces_[placed_].done) {
       const Piece& next = pieces_[placed_];
       const size_t to = length_;
       lock.unlock();
@@ -252,7 +221,7 @@ std::optional<TextSpan> FindLongText(std::string_view body, size_t min_bytes) {
   }
   if (end == kNone || end < begin + min_bytes) return std::nullopt;
   const std::string_view text = body.substr(begin, end - begin);
-  if (text.starts_with(kByteOrderMark) || text.find_first_not_of(" \t\r\n") == text.npos) return std::nullopt;
+  if (text.find_first_not_of(" \t\r\n") == text.npos) return std::nullopt;
   return TextSpan{begin, end};
 }
 

@@ -2,14 +2,14 @@
 // (soap_answer_pieces.cpp); soap_answer.cpp has checked the frame around it.
 //
 // The pieces read what the parse of the whole answer reads, by this rule:
-// before any piece is parsed, the whole span is checked to be one text (no
-// "<" and no NUL in it, the only bytes that would make it markup or end it),
+// before any piece is read, the whole span is checked to be one text (no "<"
+// and no NUL in it, the only bytes that would make it markup or end it), each
+// piece is read as the parser reads character data (markup/escaped_text.h),
 // and a cut falls only after a byte that the whole parse copies as itself
-// whatever stands around it: not '&', CR or NUL, not the LF of a CR LF, not
-// a letter, digit, '#' or ';' of a reference that may be open (that is, one
-// with only such bytes since its '&'), and never before a byte-order mark.
-// The text of a piece is then the whole parse's text of the same bytes, and
-// the texts put together are the whole text.
+// whatever follows: not '&' or CR, not a letter, digit, '#' or ';' of a
+// reference that may be open (that is, one with only such bytes since its
+// '&'). The text of a piece is then the whole parse's text of the same
+// bytes, and the texts put together are the whole text.
 #pragma once
 
 #include <cstddef>
@@ -28,15 +28,15 @@ struct TextSpan {
 // Where the long text of body would lie: from the first '>' that at least
 // min_bytes without a '<' follow, to the last '<' that as many precede. None
 // when there is no such place, or when the text holds nothing but white space
-// (no text at all to the parser) or starts as a byte-order mark (which a
-// piece would lose). Whether it is one text is for ReadLongText to find.
+// (no text at all to the parser). Whether it is one text is for ReadLongText
+// to find.
 std::optional<TextSpan> FindLongText(std::string_view body, size_t min_bytes);
 
 // Reads body[span) as the character data of an element (references and line
 // ends as the parser reads them) and moves the result to the body's front;
 // returns its length. What follows the result in body is left undefined.
 // None, with body untouched, when the span holds a '<' or a null: it is not
-// one text. Throws ESOAPError when the text is not well-formed.
+// one text (any other is well-formed character data).
 std::optional<size_t> ReadLongText(std::string& body, TextSpan span, const TSoapAnswerOptions& options);
 
 // The answer's parse failed: "the answer is not well-formed XML (what at byte offset)".

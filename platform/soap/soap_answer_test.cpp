@@ -213,12 +213,12 @@ TEST(SoapAnswer, LongTextReadInPiecesReadsAsTheWholeAnswer) {
       {one("&#x" + std::string(300, '0') + "41;" + hex + "&#" + std::string(60, '0') + "65;" + hex), true},
       {one(references + " plain " + references + Times(9, " plain") + references), true},
       {one(Times(20, "ab" + bom + " c" + bom + " " + bom)), true},
+      {one(bom + packet), true},
       {bom + undeclared(one(packet)), true},
       {Envelope("<R><a>first &amp; small</a><r>" + packet + "</r><c>a<![CDATA[<b>]]>c</c><d/></R>"), true},
       {Envelope("<R><a>first</a><r>" + packet + "</r>\r\n<c>" + base64.substr(0, 80) + "</c></R>"), true},
       // Left to the parse in one piece.
       {one(Times(9, "0123456789")), false},  // shorter than split_bytes
-      {one(bom + packet), false},
       {one(Times(30, "  \r\n\t ")), false},
       {Envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>" + packet + "</faultstring></soap:Fault>"),
        false},

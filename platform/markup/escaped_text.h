@@ -1,13 +1,15 @@
-// Attribute names and values of plain entries (plain_tags.h) read where they
-// lie, without the parser: what it makes of the same bytes when it reads
-// attributes with character references, white space in values turned into
-// blanks and line ends normalised, byte for byte, so that a reader of plain
-// entries takes what the parse of the whole document takes.
+// Escaped text of plain markup read where it lies, without the parser:
+// attribute names and values of plain entries (plain_tags.h) and character
+// data with no markup in it, read as the parser reads them with character
+// references, white space in values turned into blanks and line ends
+// normalised, byte for byte, so that a reader of the plain parts of a
+// document takes what the parse of the whole document takes.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace hr::markup {
@@ -161,6 +163,39 @@ inline AttributeValue ReadAttributeValue(char* value, char quote) {
       *out++ = *in++;  // the other quote
     }
     while (!detail::kValueStop[static_cast<uint8_t>(*in)]) *out++ = *in++;
+  }
+}
+
+// Reads text[0, size) in place as character data (no "<" and no NUL in it):
+// references resolved, CR LF and a lone CR read as LF; answers the length of
+// what it read, never longer. A reference or CR LF must not run past size,
+// save for the text's last one when text[size] ends it (as a "<" does).
+inline size_t ReadText(char* text, size_t size) {
+  char* const end = text + size;
+  const bool any_cr = std::memchr(text, '\r', size) != nullptr;
+  char* in = text;
+  char* out = text;
+  for (;;) {
+    // Up to the next byte to read apart, moved down as a whole: most texts
+    // have no CR, and their runs are found by memchr.
+    char* stop;
+    if (any_cr) {
+      stop = in;
+      while (stop < end && *stop != '&' && *stop != '\r') ++stop;
+    } else {
+      stop = static_cast<char*>(std::memchr(in, '&', static_cast<size_t>(end - in)));
+      if (!stop) stop = end;
+    }
+    if (out != in) std::memmove(out, in, static_cast<size_t>(stop - in));
+    out += stop - in;
+    in = stop;
+    if (in == end) return static_cast<size_t>(out - text);
+    if (*in == '&') {
+      in = detail::PutReference(in, out);
+    } else {
+      *out++ = '\n';
+      if (*++in == '\n') ++in;
+    }
   }
 }
 
