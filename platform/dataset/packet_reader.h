@@ -43,10 +43,10 @@ struct RowError {
 };
 [[noreturn]] void RaiseRowError(const RowError& error, size_t rows_before);
 
-// Fills a run from ROW elements that come in runs of sibling nodes: the
-// children of ROWDATA, or the top-level nodes of each piece of ROWDATA parsed
-// on its own. The attribute values lie in packet.buffer, whose fields are read
-// already; packet is only read, so readers of different runs may work at once.
+// Fills a run from ROW elements: the children of ROWDATA parsed as one
+// document, or plain rows read where they lie. The attribute values lie in
+// packet.buffer, whose fields are read already; a reader changes only the
+// bytes of its own rows there, so readers of different runs may work at once.
 class RowReader {
  public:
   // Rows appended to run, its columns grown as they come.
