@@ -24,14 +24,30 @@ class TAnswerDecoder final : public TSoapTextSink {
   void Begin(size_t most_bytes) override;
   bool Write(std::string_view text) override;
   bool End() override;
+  // The text as the service writes it can be made again from the packet:
+  // base64 in lines of 76 characters, each ending in CR LF, or uppercase
+  // hexadecimal pairs of which none is "00" (what Encrypt writes). Nothing
+  // of a text that starts as a refusal ("SYS"), which is shown whole.
+  size_t Remakeable() const override;
+  void Remake(size_t chars, std::string& out) const override;
 
   // What the text decoded to, as the answer's form decodes it whole: the
   // packet, or the compressed stream. Taken by the load, or dropped.
   std::string packet;
 
  private:
+  // Whether text, the next characters, keeps the text remakeable.
+  bool StaysRemakeable(std::string_view text);
+
   Base64Decoder base64_;
+  std::optional<TCrackObj> keys_;
   std::optional<TCrackDecipher> decipher_;
+  size_t chars_ = 0;       // written so far
+  size_t remakeable_ = 0;  // of them
+  bool canonical_ = true;  // every character so far as the service writes it
+  std::string start_;      // the first three characters
+  char pending_digit_ = 0;  // the first of a hexadecimal pair cut by a piece
+  bool underscore_ = false;  // in the text (never in a remakeable part)
 };
 
 // The decoder for the answers the client's flags ask for; none for plain

@@ -54,8 +54,8 @@ bool IsAsciiBytes(std::string_view text) {
 
 }  // namespace
 
-TAnswerDecoder::TAnswerDecoder(std::optional<TCrackObj> keys) {
-  if (keys) decipher_.emplace(*keys);
+TAnswerDecoder::TAnswerDecoder(std::optional<TCrackObj> keys) : keys_(std::move(keys)) {
+  if (keys_) decipher_.emplace(*keys_);
 }
 
 void TAnswerDecoder::Begin(size_t most_bytes) {
@@ -63,7 +63,88 @@ void TAnswerDecoder::Begin(size_t most_bytes) {
   ReserveLarge(packet, decipher_ ? most_bytes / 2 : most_bytes / 4 * 3 + 2);
 }
 
+namespace {
+
+constexpr size_t kLineChars = 76;  // of a base64 line, before its CR LF
+
+// Plain arithmetic, which the compiler runs on many characters at once.
+inline unsigned NotBase64Digit(unsigned char c) {
+  const bool letter = static_cast<unsigned char>((c | 0x20) - 'a') < 26;
+  const bool digit = static_cast<unsigned char>(c - '0') < 10;
+  return !(letter | digit | (c == '+') | (c == '/'));
+}
+inline unsigned NotHexDigit(unsigned char c) {
+  return !((static_cast<unsigned char>(c - '0') < 10) | (static_cast<unsigned char>(c - 'A') < 6));
+}
+
+template <class Test>
+bool All(std::string_view text, Test not_member) {
+  unsigned bad = 0;
+  for (const char c : text) bad |= not_member(static_cast<unsigned char>(c));
+  return bad == 0;
+}
+
+// Whether text, which starts with a whole pair, holds the pair "00".
+bool HoldsZeroPair(std::string_view text) {
+  unsigned zero = 0;
+  for (size_t at = 0; at + 1 < text.size(); at += 2) zero |= (text[at] == '0') & (text[at + 1] == '0');
+  return zero != 0;
+}
+
+}  // namespace
+
+bool TAnswerDecoder::StaysRemakeable(std::string_view text) {
+  if (start_.size() < 3) {
+    start_.append(text.substr(0, 3 - start_.size()));
+    if (start_ == "SYS") return false;
+  }
+  if (decipher_) {
+    if (!All(text, NotHexDigit)) return false;
+    // A pair of zeros is what no enciphering writes; it deciphers like the
+    // pair of the mask, which is what would be written again.
+    size_t at = 0;
+    if (chars_ % 2) {
+      if (pending_digit_ == '0' && text[0] == '0') return false;
+      at = 1;
+    }
+    if (HoldsZeroPair(text.substr(at))) return false;
+    if ((chars_ + text.size()) % 2) pending_digit_ = text.back();
+    remakeable_ = (chars_ + text.size()) / 2 * 2;
+    return true;
+  }
+  constexpr size_t kLine = kLineChars + 2;
+  for (size_t at = 0; at < text.size();) {
+    const size_t in_line = (chars_ + at) % kLine;
+    const size_t n = std::min(text.size() - at, in_line < kLineChars ? kLineChars - in_line : kLine - in_line);
+    const std::string_view part = text.substr(at, n);
+    if (in_line < kLineChars ? !All(part, NotBase64Digit) : part != std::string_view("\r\n").substr(in_line - kLineChars, n))
+      return false;
+    at += n;
+  }
+  remakeable_ = (chars_ + text.size()) / kLine * kLine;
+  return true;
+}
+
+size_t TAnswerDecoder::Remakeable() const { return remakeable_; }
+
+void TAnswerDecoder::Remake(size_t chars, std::string& out) const {
+  // The pairs or lines that hold the characters (all of them remakeable, so
+  // whole), then cut to their number.
+  const size_t start = out.size();
+  if (decipher_) {
+    out += keys_->Encrypt(std::string_view(packet).substr(0, (chars + 1) / 2));
+  } else {
+    // Lines of 57 bytes: Base64Encode ends each with CR LF.
+    constexpr size_t kLine = kLineChars + 2;
+    out += Base64Encode(std::string_view(packet).substr(0, (chars + kLine - 1) / kLine * 57));
+  }
+  out.resize(start + chars);
+}
+
 bool TAnswerDecoder::Write(std::string_view text) {
+  if (canonical_) canonical_ = StaysRemakeable(text);
+  if (!canonical_ && !underscore_) underscore_ = text.find('_') != text.npos;
+  chars_ += text.size();
   if (!decipher_) {
     base64_.Append(text, packet);
     return true;
@@ -76,7 +157,10 @@ bool TAnswerDecoder::Write(std::string_view text) {
 
 bool TAnswerDecoder::End() {
   if (!decipher_) base64_.Finish(packet);
-  return true;
+  // Where pages of the text may have gone, the answer reads as the text's
+  // head: enough for the query, which looks at the head for a refusal and at
+  // the whole for a thread ticket, only when the text holds no "_".
+  return !(underscore_ && remakeable_ > 0);
 }
 
 std::unique_ptr<TAnswerDecoder> NewAnswerDecoder(const THRWebServiceClient& client) {

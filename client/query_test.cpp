@@ -4,9 +4,11 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <optional>
 #include <random>
 
 #include "cipher/crack.h"
+#include "client/answer_decoder.h"
 #include "client/connection.h"
 #include "client/hr_web_service.h"
 #include "client/hr_web_service_operations.h"
@@ -169,6 +171,8 @@ TEST_F(QueryTest, LargeWrappedAnswersLoadAsTheWholeTextWould) {
     std::string answer;
   } cases[] = {
       {"base64", true, false, Base64Encode(packet)},
+      // Read again from the whole text, put back from the packet.
+      {"base64 with a \"_\" at its end", true, false, Base64Encode(packet) + "_"},
       {"cipher", false, false, CrackEncryptStr(packet)},
       {"zip", true, true, Base64Encode(Compress(packet))},
   };
@@ -180,7 +184,7 @@ TEST_F(QueryTest, LargeWrappedAnswersLoadAsTheWholeTextWould) {
     client_->ZipAnswers = c.zip;
     AnswerQuery(c.answer);
     Run();
-    ASSERT_TRUE(dataset_.Active());
+    ASSERT_TRUE(dataset_.Active()) << ToUtf8(client_->LastFailure.text);
     EXPECT_EQ(dataset_.RecordCount(), static_cast<int>(rows.size()));
     size_t differ = 0;
     for (const auto& row : rows) {
@@ -191,6 +195,50 @@ TEST_F(QueryTest, LargeWrappedAnswersLoadAsTheWholeTextWould) {
     EXPECT_TRUE(dataset_.Eof());
   }
   EXPECT_TRUE(host_.messages.empty());
+}
+
+// A decoder can make again, from its packet, the prefix of the text that is
+// as the service writes it, which is what lets the received text go as it is
+// decoded; and it decodes any text as the whole text decodes.
+TEST_F(QueryTest, AnswerDecodersRemakeWhatIsAsTheServiceWritesIt) {
+  std::string bytes(1000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+  const std::string base64 = Base64Encode(bytes);  // its CR LF as the answer's reading gives them
+  const std::string hex = CrackEncryptStr(bytes);
+  const auto with = [](std::string text, size_t at, std::string_view s) { return text.replace(at, s.size(), s); };
+  const struct {
+    const char* name;
+    bool cipher;
+    std::string text;
+    size_t remakeable;
+  } cases[] = {
+      {"base64", false, base64, 969 / 57 * 78},
+      {"base64 starting as a refusal", false, "SYS" + base64, 0},
+      {"base64 with a short line", false, base64.substr(0, 78 * 3 + 70) + base64.substr(78 * 3 + 76), 78 * 3},
+      {"base64 with a pad early", false, with(base64, 78 * 5 + 10, "="), 78 * 5},
+      {"hexadecimal", true, hex, hex.size()},
+      {"hexadecimal in lowercase", true, with(hex, 101, "a"), 98},  // up to the piece it is in
+      {"hexadecimal with a pair of zeros", true, with(hex, 200, "00"), 196},
+      {"hexadecimal with a zero pair across pieces", true, with(hex, 6, "00"), 6},
+      {"base64 with a \"_\" after whole lines", false, base64.substr(0, 78 * 2) + "_" + base64.substr(78 * 2), 78},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAnswerDecoder decoder(c.cipher ? std::optional<TCrackObj>(TCrackObj()) : std::nullopt);
+    decoder.Begin(c.text.size());
+    for (size_t at = 0; at < c.text.size(); at += 7)
+      ASSERT_TRUE(decoder.Write(std::string_view(c.text).substr(at, 7)));
+    // A text whose head may stand for it must not hold what the query looks for in the whole.
+    EXPECT_EQ(decoder.End(), c.text.find('_') == std::string::npos || c.remakeable == 0);
+    EXPECT_EQ(decoder.packet, c.cipher ? CrackDecryptStr(c.text) : Base64Decode(c.text));
+    EXPECT_EQ(decoder.Remakeable(), c.remakeable);
+    for (const size_t chars : {c.remakeable, c.remakeable / 2 + 1}) {
+      if (chars > c.remakeable) continue;
+      std::string remade = "kept";
+      decoder.Remake(chars, remade);
+      EXPECT_EQ(remade, "kept" + c.text.substr(0, chars)) << chars;
+    }
+  }
 }
 
 TEST_F(QueryTest, ServerErrorsAndFailedCallsLeaveTheDatasetClosedWithoutAMessage) {

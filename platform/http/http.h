@@ -82,7 +82,10 @@ class HttpBodyReader {
   // The answer's status, its body so far and its announced Content-Length,
   // each time the body grows. The view lies in HttpResponse::body, reserved
   // from that length: what it shows stays where it is, unchanged, until
-  // Ended, so another thread may read it meanwhile. A later round of the
+  // Ended, so another thread may read it meanwhile. The reader may give the
+  // pages of what it has read back to the system (ReleasePages, which makes
+  // them read as zeros in the body returned), but not while the exchange is
+  // traced, as the trace shows the body. A later round of the
   // same exchange (after an authentication challenge) is a new answer in a
   // new buffer, shown with its own status.
   virtual void Received(int status, std::string_view body, int64_t announced) = 0;

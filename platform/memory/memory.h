@@ -18,6 +18,12 @@ inline constexpr size_t kLargeBufferBytes = size_t{4} << 20;
 // small range or where the system has no such pages; never fails.
 void AdviseLargeBuffer(void* data, size_t bytes);
 
+// The content of [data, data + bytes) is no longer needed: the system may
+// take back the pages wholly inside it, which read as zeros afterwards (each
+// is backed again when next touched). Where the system cannot take back part
+// of a heap block, nothing happens and the content stays. Never fails.
+void ReleasePages(void* data, size_t bytes);
+
 // Makes room for bytes more in text (as reserve does, so the content stays)
 // and gives the advice for the room: the way to grow a string that is about to
 // be filled with a large amount of data.

@@ -182,6 +182,16 @@ bool TSoapAnswer::Impl::ReadApart(const TSoapAnswerOptions& options, const TSoap
   const pugi::xml_node holder = OutputAt(response, frame.data() + span->begin);
   if (!holder) return abandon();
 
+  if (stream && stream->GaveBackPages()) {
+    // The text is no longer in the body: the sink's work stands for it, read
+    // as its first characters, or the answer is read again once it is back.
+    if (holder != FirstElement(response) || !stream->Took(span->begin, span->end)) return abandon();
+    const std::string_view head = joined.emplace_back(stream->Head());
+    for (pugi::xml_node n = response.first_child(); n; n = n.next_sibling())
+      if (n.type() == pugi::node_element) outputs.push_back({LocalName(n), n == holder ? head : TextOf(n, joined)});
+    sink_took_text = true;
+    return true;
+  }
   const std::optional<size_t> length = soap_pieces::ReadLongText(body, *span, options);
   if (!length) return abandon();
   const std::string_view text(body.data(), *length);
@@ -208,6 +218,11 @@ TSoapAnswer::TSoapAnswer(std::string body, int http_status, const TSoapAnswerOpt
   Impl& m = *impl_;
   m.body = std::move(body);
   if (m.body.empty()) throw ESOAPError("the answer is empty");
+  if (stream && stream->GaveBackPages()) {
+    if (m.ReadApart(options, stream)) return;
+    stream->PutBack(m.body);
+    stream = nullptr;  // what the sink made is not this answer's
+  }
   if (m.ReadApart(options, stream)) return;
   const pugi::xml_parse_result parsed =
       m.doc.load_buffer_inplace(m.body.data(), m.body.size(), kParseOptions, pugi::encoding_auto);

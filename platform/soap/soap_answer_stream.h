@@ -6,18 +6,19 @@
 // the answer's reading will (soap_answer_pieces.h: after the first '>' that
 // at least min_bytes without a '<' follow, up to the next '<') and hands its
 // characters to a sink on a thread of its own, in order, the carriage returns
-// the service writes as "&#13;" read as such. It hands on only a text that
-// reads as itself: one holding any other reference, a null or a bare
-// carriage return (which the parser would change) is declined, and so is one
-// the sink declines. Whether the text handed on is an output of the answer is
+// services write as "&#13;" or "&#xD;" read as such. It hands on only a text
+// that reads as itself: one holding any other reference (or carriage returns
+// written two ways), a null or a bare carriage return (which the parser would
+// change) is declined, and so is one the sink declines. Whether the text handed on is an output of the answer is
 // known only once the answer is whole: TSoapAnswer checks the frame as it
 // does anyway and asks Took with the text it found. Where they differ, what
 // the sink made is not the answer's, and the text is to be decoded as if
-// there had been no stream.
+// there had been no stream (after PutBack, where pages were given back).
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/http/http.h"
@@ -34,13 +35,26 @@ class TSoapTextSink {
   virtual bool Write(std::string_view text) = 0;
   // The text is whole. false: the sink declines it.
   virtual bool End() = 0;
+  // How many of the characters written so far, counted from the text's
+  // first, the sink can write again from what it made of them (Remake).
+  virtual size_t Remakeable() const { return 0; }
+  // The text's first chars characters, as they were written, appended to out;
+  // chars is no more than Remakeable gave.
+  virtual void Remake(size_t chars, std::string& out) const {
+    (void)chars;
+    (void)out;
+  }
 };
 
 class TSoapAnswerStream final : public HttpBodyReader {
  public:
   // min_bytes: the least a long text holds, as TSoapAnswerOptions::split_bytes
-  // of the answer's reading. The sink must outlive the stream.
-  TSoapAnswerStream(TSoapTextSink& sink, size_t min_bytes);
+  // of the answer's reading. The sink must outlive the stream. With
+  // give_back_pages, the pages of the received text that the sink can remake
+  // are given back to the system as the text arrives (ReleasePages), so that
+  // the text is never held whole: the body then reads as zeros there until
+  // PutBack.
+  TSoapAnswerStream(TSoapTextSink& sink, size_t min_bytes, bool give_back_pages = false);
   ~TSoapAnswerStream() override;
   TSoapAnswerStream(const TSoapAnswerStream&) = delete;
   TSoapAnswerStream& operator=(const TSoapAnswerStream&) = delete;
@@ -54,6 +68,15 @@ class TSoapAnswerStream final : public HttpBodyReader {
   // Whether the sink took body[begin, end) of the answer whole, as one text,
   // and ended it without declining. Asked after Ended.
   bool Took(size_t begin, size_t end) const;
+  // Whether pages of the text were given back; then the answer's reading
+  // takes the text only when Took, and reads Head in its place, and PutBack
+  // must come before any other reading of body.
+  bool GaveBackPages() const;
+  // The text's first characters, as the sink was given them (a few kB).
+  const std::string& Head() const;
+  // Writes the text's given-back bytes into body again, from what the sink
+  // remakes, so that body is as it was received.
+  void PutBack(std::string& body) const;
 
  private:
   struct Reader;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/soap/testing/answer_stream_check.h"
@@ -34,6 +35,9 @@ TEST(SoapAnswerStream, ReadsWhatTheWholeAnswerReadsAndTakesOnlyTheSingleOutput) 
       {"hex text", Answer("0123456789ABCDEF0123456789ABCDEF"), true},
       {"base64 lines", Answer(kLines), true},
       {"a reference last", Answer(kLines + "&#13;"), true},
+      {"hexadecimal references", Answer("QUJDREVGR0hJSktMTU5PUFFSU1RVVldY&#xD;\nWVphYmNk&#xD;\nbm9w"), true},
+      {"references written two ways", Answer(kLines + "&#xD;\nQUJD"), false},
+      {"a reference of another spelling", Answer(kLines + "&#x0D;\nQUJD"), false},
       {"blanks around it", Answer("\n  " + kLines + " \n"), true},
       {"a byte-order mark first", "\xEF\xBB\xBF" + Answer(kLines), true},
       {"no declaration", Envelope("<R><r>" + kLines + "</r></R>", ""), true},
@@ -64,6 +68,46 @@ TEST(SoapAnswerStream, ReadsWhatTheWholeAnswerReadsAndTakesOnlyTheSingleOutput) 
       SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
       const testing::StreamedReading r = testing::ReadStreamed(c.body, piece, kSplit);
       EXPECT_EQ(r.streamed, r.whole);
+      EXPECT_EQ(r.took, c.took);
+      EXPECT_EQ(r.sink_text_is_output, c.took);
+    }
+  }
+}
+
+// With pages given back as the text arrives, the body no longer holds the
+// text: an answer whose output it is reads as before, and any other is read
+// as before once the text is put back.
+TEST(SoapAnswerStream, GivesBackPagesOfTheTextAndPutsThemBackWhereTheTextIsNotTheOutput) {
+  std::string long_text;
+  while (long_text.size() < (3 << 20)) long_text += kLines + "&#13;\n";
+  std::string hex_references = long_text;
+  for (size_t at = 0; (at = hex_references.find("&#13;", at)) != std::string::npos;) hex_references.replace(at, 5, "&#xD;");
+  const struct {
+    const char* name;
+    std::string body;
+    bool took;
+  } cases[] = {
+      {"the single output", Answer(long_text), true},
+      {"a long run without references", Answer(std::string(3 << 20, 'A')), true},
+      {"written with hexadecimal references", Answer(hex_references), true},
+      {"not the output, written with hexadecimal references", Envelope("<R><s>2</s><r>" + hex_references + "</r></R>"), false},
+      {"the second output", Envelope("<R><s>2</s><r>" + long_text + "</r></R>"), false},
+      {"another reference at its end", Answer(long_text + "&amp;"), false},
+      {"two long texts", Envelope("<R><r>" + long_text + "</r><s>" + long_text + "</s></R>"), false},
+      {"a fault", Envelope("<soap:Fault><faultcode>x</faultcode><faultstring>" + long_text +
+                           "</faultstring></soap:Fault>"),
+       false},
+      {"cut short", Answer(long_text).substr(0, 2 << 20), false},
+  };
+  for (const auto& c : cases) {
+    for (const size_t piece : {65536, 99991, 1 << 20}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      const testing::StreamedReading r = testing::ReadStreamed(c.body, piece, kSplit, true);
+      EXPECT_TRUE(r.gave_back);
+      const auto differ = std::mismatch(r.streamed.begin(), r.streamed.end(), r.whole.begin(), r.whole.end());
+      EXPECT_TRUE(r.streamed == r.whole) << "from " << differ.first - r.streamed.begin() << ": "
+                                         << r.streamed.substr(differ.first - r.streamed.begin(), 80) << " / "
+                                         << r.whole.substr(differ.second - r.whole.begin(), 80);
       EXPECT_EQ(r.took, c.took);
       EXPECT_EQ(r.sink_text_is_output, c.took);
     }

@@ -83,7 +83,10 @@ class TSoapAnswer {
   // afterwards. Absent output: empty text.
   std::string TakeUtf8() &&;
   // Whether the single output's text is, whole, the text the stream's sink
-  // took: what the sink made of it is then what it would make of Utf8().
+  // took: what the sink made of it is then what it would make of the text.
+  // Where the stream gave the text's pages back, the single output reads as
+  // the text's first few kB only (TSoapAnswerStream::Head): the sink's work
+  // stands for the rest.
   bool SinkTookText() const;
 
   // The output of that name.

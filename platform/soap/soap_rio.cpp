@@ -124,7 +124,8 @@ TSoapAnswer THTTPRIO::Invoke(const TInvokableInterface& intf, const TSoapCall& c
   const std::string envelope = BuildSoapRequest(intf.name_space, call);
   const std::string action = intf.SOAPActionFor(call.operation);
   if (!call.long_text) return ReadSoapAnswer(web_node_->Execute(url, action, envelope));
-  TSoapAnswerStream stream(*call.long_text, TSoapAnswerOptions().split_bytes);
+  // A traced exchange shows its whole body: its text's pages stay.
+  TSoapAnswerStream stream(*call.long_text, TSoapAnswerOptions().split_bytes, !CurrentHttpTrace());
   return ReadSoapAnswer(web_node_->Execute(url, action, envelope, &stream), &stream);
 }
 

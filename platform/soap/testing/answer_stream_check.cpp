@@ -17,17 +17,24 @@ class Collecting final : public TSoapTextSink {
     return true;
   }
   bool End() override { return true; }
+  size_t Remakeable() const override { return text.size(); }
+  void Remake(size_t chars, std::string& out) const override { out.append(text, 0, chars); }
 
   std::string text;
 };
 
-// The outputs a reading gives, or the kind and text of its error.
-template <class Read>
-std::string Outputs(Read read) {
+// The outputs a reading gives, the single one as first_of reads it, or the
+// kind and text of its error.
+template <class Read, class First>
+std::string Outputs(Read read, First first_of) {
   try {
     const TSoapAnswer a = read();
-    std::string out = std::to_string(a.Count()) + ":" + std::string(a.Utf8());
-    for (const char* name : {"r", "s", "ExeId"}) out += "|" + std::string(a.Utf8(name));
+    const std::string first = first_of(a);
+    std::string out = std::to_string(a.Count()) + ":" + first;
+    for (const char* name : {"r", "s", "ExeId"}) {
+      const std::string_view text = a.Utf8(name);
+      out += "|" + (text.data() == a.Utf8().data() && !text.empty() ? first : std::string(text));
+    }
     return out;
   } catch (const ESOAPFault& e) {
     return std::string("fault: ") + e.what();
@@ -38,16 +45,18 @@ std::string Outputs(Read read) {
 
 }  // namespace
 
-StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_bytes) {
+StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_bytes, bool give_back_pages) {
   TSoapAnswerOptions options;
   options.split_bytes = split_bytes;
   options.piece_bytes = 3;
   options.threads = 2;
   StreamedReading r;
-  r.whole = Outputs([&] { return TSoapAnswer(std::string(body), 200, options); });
+  std::string output;
+  r.whole = Outputs([&] { return TSoapAnswer(std::string(body), 200, options); },
+                    [&](const TSoapAnswer& a) { return output = std::string(a.Utf8()); });
 
   Collecting sink;
-  TSoapAnswerStream stream(sink, split_bytes);
+  TSoapAnswerStream stream(sink, split_bytes, give_back_pages);
   std::string received;
   received.reserve(body.size());  // as the transport reserves it: it never moves
   piece = std::max<size_t>(piece, 1);
@@ -56,12 +65,18 @@ StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_b
     stream.Received(200, received, static_cast<int64_t>(body.size()));
   }
   stream.Ended();
-  r.streamed = Outputs([&] {
-    TSoapAnswer a(std::move(received), 200, options, &stream);
-    r.took = a.SinkTookText();
-    r.sink_text_is_output = r.took && sink.text == a.Utf8();
-    return a;
-  });
+  r.gave_back = stream.GaveBackPages();
+  bool head_ok = true;
+  r.streamed = Outputs([&] { return TSoapAnswer(std::move(received), 200, options, &stream); },
+                       [&](const TSoapAnswer& a) {
+                         r.took = a.SinkTookText();
+                         if (!r.took) return std::string(a.Utf8());
+                         // Where pages were given back the output reads as the text's head.
+                         head_ok = r.gave_back ? std::string_view(sink.text).starts_with(a.Utf8()) && !a.Utf8().empty()
+                                               : sink.text == a.Utf8();
+                         return sink.text;
+                       });
+  r.sink_text_is_output = r.took && head_ok && sink.text == output;
   return r;
 }
 

@@ -12,13 +12,17 @@ namespace hr::testing {
 
 struct StreamedReading {
   std::string whole;     // the outputs of the whole reading, or its error
-  std::string streamed;  // the same of the reading after the stream
+  std::string streamed;  // the same of the reading after the stream, the
+                         // sink's text standing for the output it took
   bool took = false;     // the single output is the text the sink took
   bool sink_text_is_output = false;
+  bool gave_back = false;  // the stream gave pages of the text back
 };
 
 // piece: the bytes the body grows by each time; split_bytes: the least a long
-// text holds (TSoapAnswerOptions), for the stream as for both readings.
-StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_bytes);
+// text holds (TSoapAnswerOptions), for the stream as for both readings. With
+// give_back_pages the sink can remake all it was given, so the stream gives
+// back what pages it can.
+StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_bytes, bool give_back_pages = false);
 
 }  // namespace hr::testing
