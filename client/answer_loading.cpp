@@ -113,13 +113,25 @@ bool TAnswerDecoder::StaysRemakeable(std::string_view text) {
     return true;
   }
   constexpr size_t kLine = kLineChars + 2;
+  size_t in_line = chars_ % kLine;
   for (size_t at = 0; at < text.size();) {
-    const size_t in_line = (chars_ + at) % kLine;
-    const size_t n = std::min(text.size() - at, in_line < kLineChars ? kLineChars - in_line : kLine - in_line);
-    const std::string_view part = text.substr(at, n);
-    if (in_line < kLineChars ? !All(part, NotBase64Digit) : part != std::string_view("\r\n").substr(in_line - kLineChars, n))
+    if (in_line == 0 && text.size() - at >= kLine) {
+      // Whole lines, the bulk of the text, checked in one go.
+      const size_t lines = (text.size() - at) / kLine;
+      unsigned bad = 0;
+      for (const char* p = text.data() + at; p != text.data() + at + lines * kLine; p += kLine) {
+        for (size_t i = 0; i < kLineChars; ++i) bad |= NotBase64Digit(static_cast<unsigned char>(p[i]));
+        bad |= (p[kLineChars] != '\r') | (p[kLineChars + 1] != '\n');
+      }
+      if (bad) return false;
+      at += lines * kLine;
+      continue;
+    }
+    const char c = text[at++];
+    if (in_line < kLineChars ? NotBase64Digit(static_cast<unsigned char>(c)) != 0
+                             : c != (in_line == kLineChars ? '\r' : '\n'))
       return false;
-    at += n;
+    in_line = (in_line + 1) % kLine;
   }
   remakeable_ = (chars_ + text.size()) / kLine * kLine;
   return true;
