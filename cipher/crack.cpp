@@ -177,6 +177,14 @@ AnsiString TCrackObj::Decrypt(std::u16string_view hex) const {
   return DecryptPairs(hex.data(), hex.size(), Fkey3, static_cast<uint16_t>(FKey1), static_cast<uint16_t>(FKey2));
 }
 
+void TCrackObj::DecryptInPlace(AnsiString& hex) const {
+  uint32_t key = Fkey3;
+  char* const bytes = hex.data();
+  DecryptPairsTo(reinterpret_cast<const unsigned char*>(bytes), hex.size() / 2, key, static_cast<uint16_t>(FKey1),
+                 static_cast<uint16_t>(FKey2), bytes);
+  hex.resize(hex.size() / 2);
+}
+
 TCrackDecipher::TCrackDecipher(const TCrackObj& keys)
     : key_(keys.LockKey()), mul_(static_cast<uint16_t>(keys.BegKey())), add_(static_cast<uint16_t>(keys.EndKey())) {}
 

@@ -42,6 +42,10 @@ class TCrackObj {
   // The same for UTF-16 text: ASCII text is read where it lies, any other is
   // converted to the ANSI code page first.
   AnsiString Decrypt(std::u16string_view hex) const;
+  // The same, deciphered over text itself, which becomes the bytes and keeps
+  // its room: a byte never lands past the pair it came from, so nothing is
+  // allocated and no fresh memory is touched.
+  void DecryptInPlace(AnsiString& hex) const;
 
  private:
   friend class CrackArmourTest;

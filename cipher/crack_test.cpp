@@ -140,6 +140,9 @@ TEST(Crack, DeciphersATextInPiecesAsWhole) {
       for (size_t at = 0; at < hex.size(); at += piece) decipher.Append(std::string_view(hex).substr(at, piece), out);
       EXPECT_EQ(out, whole) << hex << " in pieces of " << piece;
     }
+    std::string in_place = hex;
+    crack.DecryptInPlace(in_place);
+    EXPECT_EQ(in_place, whole) << hex << " in place";
   }
 }
 

@@ -199,6 +199,15 @@ AnsiString Decipher(const std::string& answer) {
                               : CrackDecryptStr(ToAnsi(FromUtf8(answer)));
 }
 
+// A UTF-8 answer that is ours to change and ASCII, as hexadecimal armour is,
+// is deciphered over itself.
+AnsiString Decipher(const String& answer, String*) { return Decipher(answer); }
+AnsiString Decipher(const std::string& answer, std::string* owned) {
+  if (!owned || !IsAsciiBytes(*owned)) return Decipher(answer);
+  TCrackObj().DecryptInPlace(*owned);
+  return std::move(*owned);
+}
+
 void LoadPlain(TClientDataSet& dataset, const String& answer, String* owned) {
   if (owned) dataset.LoadFromPacketText(std::move(*owned));
   else dataset.LoadFromPacketText(answer);
@@ -268,7 +277,7 @@ void Load(THRWebServiceClient& client, const Text& answer, Text* owned, std::str
         std::string packet;
         if (decoded) packet = std::move(*decoded);
         else if (client.AnswerBase64) packet = DecodeBase64(answer, owned);
-        else packet = Decipher(answer);
+        else packet = Decipher(answer, owned);
         release();
         dataset->LoadFromPacket(std::move(packet));
       } else {

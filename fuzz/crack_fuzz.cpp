@@ -38,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   AnsiString plain = crack.Decrypt(text);
   HR_FUZZ_CHECK(plain.size() == text.size() / 2);
+  AnsiString in_place(text);
+  crack.DecryptInPlace(in_place);
+  HR_FUZZ_CHECK(in_place == plain);
 
   // Without zero bytes the cipher undoes itself.
   if (text.find('\0') == std::string_view::npos) {
