@@ -268,6 +268,8 @@ compare_windows_reports() {
   for col in 1 2 3 4; do for row in 1 2 3 4 5 6; do reads+=(--cell "$col,$row"); done; done
   local answers
   for answers in base64 cipher; do
+    # Made before the service starts, so the first look for its address finds a file.
+    : >"$work/$answers.out"
     "$service" --db "$work/$answers.db" --listen 127.0.0.1:0 --answers "$answers" --threads --demo \
       >"$work/$answers.out" 2>"$work/$answers.err" &
     local pid=$! url="" tries=0
