@@ -50,9 +50,10 @@ class TAnswerDecoder final : public TSoapTextSink {
   bool underscore_ = false;  // in the text (never in a remakeable part)
 };
 
-// The decoder for the answers the client's flags ask for; none for plain
-// answers, and none for ciphered ones when the cipher has no keys (the
-// decoding of the whole text then says so where it always has).
+// The decoder for the answers the client's flags ask for: for ciphered
+// answers only (see answer_loading.cpp for why not base64), and none when the
+// cipher has no keys (the decoding of the whole text then says so where it
+// always has).
 std::unique_ptr<TAnswerDecoder> NewAnswerDecoder(const THRWebServiceClient& client);
 
 }  // namespace hr

@@ -151,8 +151,9 @@ TEST_F(QueryTest, EveryAnswerModeLoadsWithOrWithoutTheUtf8Answer) {
   EXPECT_TRUE(host_.messages.empty());
 }
 
-// Answers of a few megabytes are decoded while they arrive (the long text is
-// handed on from 2 MB): each form gives the packet the whole text gives.
+// Answers of a few megabytes (ciphered ones are deciphered while they arrive,
+// the long text handed on from 2 MB): each form gives the packet the whole
+// text gives.
 TEST_F(QueryTest, LargeWrappedAnswersLoadAsTheWholeTextWould) {
   std::mt19937 rng(7);
   // Names of random letters, so that even the compressed answer is large.
@@ -171,9 +172,9 @@ TEST_F(QueryTest, LargeWrappedAnswersLoadAsTheWholeTextWould) {
     std::string answer;
   } cases[] = {
       {"base64", true, false, Base64Encode(packet)},
-      // Read again from the whole text, put back from the packet.
-      {"base64 with a \"_\" at its end", true, false, Base64Encode(packet) + "_"},
       {"cipher", false, false, CrackEncryptStr(packet)},
+      // Read again from the whole text, put back from the packet.
+      {"cipher with a \"_\" at its end", false, false, CrackEncryptStr(packet) + "_"},
       {"zip", true, true, Base64Encode(Compress(packet))},
   };
   for (const auto& c : cases) {
