@@ -1,47 +1,41 @@
-// A query's wrapped answer (base64, ciphered, compressed) decoded while it
-// arrives: the sink its long text is handed to (soap_answer_stream.h), whose
-// packet LoadAnswerUtf8 takes in place of decoding the text once it is whole.
+// A query's ciphered answer deciphered while it arrives: the sink its long
+// text is handed to (soap_answer_stream.h), whose packet LoadAnswerUtf8 takes
+// in place of deciphering the text once it is whole.
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cipher/crack.h"
 #include "client/hr_web_service_client.h"
-#include "platform/base64/base64.h"
 #include "platform/soap/soap_answer_stream.h"
 
 namespace hr {
 
 class TAnswerDecoder final : public TSoapTextSink {
  public:
-  // For base64 text (of a packet or of a compressed one), or for ciphered
-  // text when keys is given.
-  explicit TAnswerDecoder(std::optional<TCrackObj> keys);
+  explicit TAnswerDecoder(TCrackObj keys);
 
   void Begin(size_t most_bytes) override;
   bool Write(std::string_view text) override;
   bool End() override;
   // The text as the service writes it can be made again from the packet:
-  // base64 in lines of 76 characters, each ending in CR LF, or uppercase
-  // hexadecimal pairs of which none is "00" (what Encrypt writes). Nothing
-  // of a text that starts as a refusal ("SYS"), which is shown whole.
+  // uppercase hexadecimal pairs of which none is "00" (what Encrypt writes).
+  // Nothing of a text that starts as a refusal ("SYS"), which is shown whole.
   size_t Remakeable() const override;
   void Remake(size_t chars, std::string& out) const override;
 
-  // What the text decoded to, as the answer's form decodes it whole: the
-  // packet, or the compressed stream. Taken by the load, or dropped.
+  // What the text deciphered to, as the whole text deciphers: the packet.
+  // Taken by the load, or dropped.
   std::string packet;
 
  private:
   // Whether text, the next characters, keeps the text remakeable.
   bool StaysRemakeable(std::string_view text);
 
-  Base64Decoder base64_;
-  std::optional<TCrackObj> keys_;
-  std::optional<TCrackDecipher> decipher_;
+  TCrackObj keys_;
+  TCrackDecipher decipher_;
   size_t chars_ = 0;       // written so far
   size_t remakeable_ = 0;  // of them
   bool canonical_ = true;  // every character so far as the service writes it

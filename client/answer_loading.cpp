@@ -54,33 +54,23 @@ bool IsAsciiBytes(std::string_view text) {
 
 }  // namespace
 
-TAnswerDecoder::TAnswerDecoder(std::optional<TCrackObj> keys) : keys_(std::move(keys)) {
-  if (keys_) decipher_.emplace(*keys_);
-}
+TAnswerDecoder::TAnswerDecoder(TCrackObj keys) : keys_(std::move(keys)), decipher_(keys_) {}
 
 void TAnswerDecoder::Begin(size_t most_bytes) {
   packet.clear();
-  ReserveLarge(packet, decipher_ ? most_bytes / 2 : most_bytes / 4 * 3 + 2);
+  ReserveLarge(packet, most_bytes / 2);
 }
 
 namespace {
 
-constexpr size_t kLineChars = 76;  // of a base64 line, before its CR LF
-
 // Plain arithmetic, which the compiler runs on many characters at once.
-inline unsigned NotBase64Digit(unsigned char c) {
-  const bool letter = static_cast<unsigned char>((c | 0x20) - 'a') < 26;
-  const bool digit = static_cast<unsigned char>(c - '0') < 10;
-  return !(letter | digit | (c == '+') | (c == '/'));
-}
 inline unsigned NotHexDigit(unsigned char c) {
   return !((static_cast<unsigned char>(c - '0') < 10) | (static_cast<unsigned char>(c - 'A') < 6));
 }
 
-template <class Test>
-bool All(std::string_view text, Test not_member) {
+bool AllHexDigits(std::string_view text) {
   unsigned bad = 0;
-  for (const char c : text) bad |= not_member(static_cast<unsigned char>(c));
+  for (const char c : text) bad |= NotHexDigit(static_cast<unsigned char>(c));
   return bad == 0;
 }
 
@@ -98,58 +88,27 @@ bool TAnswerDecoder::StaysRemakeable(std::string_view text) {
     start_.append(text.substr(0, 3 - start_.size()));
     if (start_ == "SYS") return false;
   }
-  if (decipher_) {
-    if (!All(text, NotHexDigit)) return false;
-    // A pair of zeros is what no enciphering writes; it deciphers like the
-    // pair of the mask, which is what would be written again.
-    size_t at = 0;
-    if (chars_ % 2) {
-      if (pending_digit_ == '0' && text[0] == '0') return false;
-      at = 1;
-    }
-    if (HoldsZeroPair(text.substr(at))) return false;
-    if ((chars_ + text.size()) % 2) pending_digit_ = text.back();
-    remakeable_ = (chars_ + text.size()) / 2 * 2;
-    return true;
+  if (!AllHexDigits(text)) return false;
+  // A pair of zeros is what no enciphering writes; it deciphers like the
+  // pair of the mask, which is what would be written again.
+  size_t at = 0;
+  if (chars_ % 2) {
+    if (pending_digit_ == '0' && text[0] == '0') return false;
+    at = 1;
   }
-  constexpr size_t kLine = kLineChars + 2;
-  size_t in_line = chars_ % kLine;
-  for (size_t at = 0; at < text.size();) {
-    if (in_line == 0 && text.size() - at >= kLine) {
-      // Whole lines, the bulk of the text, checked in one go.
-      const size_t lines = (text.size() - at) / kLine;
-      unsigned bad = 0;
-      for (const char* p = text.data() + at; p != text.data() + at + lines * kLine; p += kLine) {
-        for (size_t i = 0; i < kLineChars; ++i) bad |= NotBase64Digit(static_cast<unsigned char>(p[i]));
-        bad |= (p[kLineChars] != '\r') | (p[kLineChars + 1] != '\n');
-      }
-      if (bad) return false;
-      at += lines * kLine;
-      continue;
-    }
-    const char c = text[at++];
-    if (in_line < kLineChars ? NotBase64Digit(static_cast<unsigned char>(c)) != 0
-                             : c != (in_line == kLineChars ? '\r' : '\n'))
-      return false;
-    in_line = (in_line + 1) % kLine;
-  }
-  remakeable_ = (chars_ + text.size()) / kLine * kLine;
+  if (HoldsZeroPair(text.substr(at))) return false;
+  if ((chars_ + text.size()) % 2) pending_digit_ = text.back();
+  remakeable_ = (chars_ + text.size()) / 2 * 2;
   return true;
 }
 
 size_t TAnswerDecoder::Remakeable() const { return remakeable_; }
 
 void TAnswerDecoder::Remake(size_t chars, std::string& out) const {
-  // The pairs or lines that hold the characters (all of them remakeable, so
-  // whole), then cut to their number.
+  // The pairs that hold the characters (all of them remakeable, so whole),
+  // then cut to their number.
   const size_t start = out.size();
-  if (decipher_) {
-    out += keys_->Encrypt(std::string_view(packet).substr(0, (chars + 1) / 2));
-  } else {
-    // Lines of 57 bytes: Base64Encode ends each with CR LF.
-    constexpr size_t kLine = kLineChars + 2;
-    out += Base64Encode(std::string_view(packet).substr(0, (chars + kLine - 1) / kLine * 57));
-  }
+  out += keys_.Encrypt(std::string_view(packet).substr(0, (chars + 1) / 2));
   out.resize(start + chars);
 }
 
@@ -157,18 +116,13 @@ bool TAnswerDecoder::Write(std::string_view text) {
   if (canonical_) canonical_ = StaysRemakeable(text);
   if (!canonical_ && !underscore_) underscore_ = text.find('_') != text.npos;
   chars_ += text.size();
-  if (!decipher_) {
-    base64_.Append(text, packet);
-    return true;
-  }
   // Text beyond ASCII is deciphered through the code page: not here.
   if (!IsAsciiBytes(text)) return false;
-  decipher_->Append(text, packet);
+  decipher_.Append(text, packet);
   return true;
 }
 
 bool TAnswerDecoder::End() {
-  if (!decipher_) base64_.Finish(packet);
   // Where pages of the text may have gone, the answer reads as the text's
   // head: enough for the query, which looks at the head for a refusal and at
   // the whole for a thread ticket, only when the text holds no "_".

@@ -204,34 +204,29 @@ TEST_F(QueryTest, LargeWrappedAnswersLoadAsTheWholeTextWould) {
 TEST_F(QueryTest, AnswerDecodersRemakeWhatIsAsTheServiceWritesIt) {
   std::string bytes(1000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 1);
-  const std::string base64 = Base64Encode(bytes);  // its CR LF as the answer's reading gives them
   const std::string hex = CrackEncryptStr(bytes);
   const auto with = [](std::string text, size_t at, std::string_view s) { return text.replace(at, s.size(), s); };
   const struct {
     const char* name;
-    bool cipher;
     std::string text;
     size_t remakeable;
   } cases[] = {
-      {"base64", false, base64, 969 / 57 * 78},
-      {"base64 starting as a refusal", false, "SYS" + base64, 0},
-      {"base64 with a short line", false, base64.substr(0, 78 * 3 + 70) + base64.substr(78 * 3 + 76), 78 * 3},
-      {"base64 with a pad early", false, with(base64, 78 * 5 + 10, "="), 78 * 5},
-      {"hexadecimal", true, hex, hex.size()},
-      {"hexadecimal in lowercase", true, with(hex, 101, "a"), 98},  // up to the piece it is in
-      {"hexadecimal with a pair of zeros", true, with(hex, 200, "00"), 196},
-      {"hexadecimal with a zero pair across pieces", true, with(hex, 6, "00"), 6},
-      {"base64 with a \"_\" after whole lines", false, base64.substr(0, 78 * 2) + "_" + base64.substr(78 * 2), 78},
+      {"hexadecimal", hex, hex.size()},
+      {"hexadecimal starting as a refusal", "SYS" + hex, 0},
+      {"hexadecimal in lowercase", with(hex, 101, "a"), 98},  // up to the piece it is in
+      {"hexadecimal with a pair of zeros", with(hex, 200, "00"), 196},
+      {"hexadecimal with a zero pair across pieces", with(hex, 6, "00"), 6},
+      {"hexadecimal with a \"_\" after whole pairs", hex.substr(0, 100) + "_" + hex.substr(100), 98},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TAnswerDecoder decoder(c.cipher ? std::optional<TCrackObj>(TCrackObj()) : std::nullopt);
+    TAnswerDecoder decoder{TCrackObj()};
     decoder.Begin(c.text.size());
     for (size_t at = 0; at < c.text.size(); at += 7)
       ASSERT_TRUE(decoder.Write(std::string_view(c.text).substr(at, 7)));
     // A text whose head may stand for it must not hold what the query looks for in the whole.
     EXPECT_EQ(decoder.End(), c.text.find('_') == std::string::npos || c.remakeable == 0);
-    EXPECT_EQ(decoder.packet, c.cipher ? CrackDecryptStr(c.text) : Base64Decode(c.text));
+    EXPECT_EQ(decoder.packet, CrackDecryptStr(c.text));
     EXPECT_EQ(decoder.Remakeable(), c.remakeable);
     for (const size_t chars : {c.remakeable, c.remakeable / 2 + 1}) {
       if (chars > c.remakeable) continue;

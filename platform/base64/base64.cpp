@@ -122,10 +122,12 @@ inline uint32_t PlainGroup(const Char* s) {
   return kGroup[0][Row(s[0])] | kGroup[1][Row(s[1])] | kGroup[2][Row(s[2])] | kGroup[3][Row(s[3])];
 }
 
-// Decodes the digits of s[0, n) to o, the digits of a group not yet whole
-// kept in q (nq of them) from call to call. Returns the end of what it wrote.
+// Decodes s[0, n) to o as a text of its own: its groups, then a short last
+// one. Returns the end of what it wrote.
 template <typename Char>
-uint8_t* DecodeDigits(const Char* s, size_t n, uint8_t* o, uint8_t q[4], size_t& nq) {
+uint8_t* DecodeRun(const Char* s, size_t n, uint8_t* o) {
+  uint8_t q[4];
+  size_t nq = 0;
   size_t i = 0;
   while (i < n) {
     if (nq == 0) {
@@ -149,24 +151,11 @@ uint8_t* DecodeDigits(const Char* s, size_t n, uint8_t* o, uint8_t q[4], size_t&
       nq = 0;
     }
   }
+  if (nq >= 2) {
+    for (size_t k = nq; k < 4; ++k) q[k] = kPad;
+    o = DecodeGroup(q, o);
+  }
   return o;
-}
-
-// The short last group of a text, nq digits of it in q.
-uint8_t* DecodeLastGroup(uint8_t q[4], size_t nq, uint8_t* o) {
-  if (nq < 2) return o;
-  for (size_t k = nq; k < 4; ++k) q[k] = kPad;
-  return DecodeGroup(q, o);
-}
-
-// Decodes s[0, n) to o as a text of its own: its groups, then a short last
-// one. Returns the end of what it wrote.
-template <typename Char>
-uint8_t* DecodeRun(const Char* s, size_t n, uint8_t* o) {
-  uint8_t q[4];
-  size_t nq = 0;
-  o = DecodeDigits(s, n, o, q, nq);
-  return DecodeLastGroup(q, nq, o);
 }
 
 template <typename Char>
@@ -386,22 +375,6 @@ void Base64DecodeAppend(std::u16string_view text, std::string& out, const Base64
 void Base64DecodeAppend(std::string_view text, std::string& out) { Base64DecodeAppend(text, out, {}); }
 
 void Base64DecodeAppend(std::u16string_view text, std::string& out) { Base64DecodeAppend(text, out, {}); }
-
-void Base64Decoder::Append(std::string_view text, std::string& out) {
-  const size_t start = out.size();
-  // The digits kept and those of text give at most this many bytes.
-  out.resize(start + (digits_ + text.size()) / 4 * 3);
-  auto* o = reinterpret_cast<uint8_t*>(out.data()) + start;
-  o = DecodeDigits(reinterpret_cast<const unsigned char*>(text.data()), text.size(), o, group_, digits_);
-  out.resize(static_cast<size_t>(reinterpret_cast<char*>(o) - out.data()));
-}
-
-void Base64Decoder::Finish(std::string& out) {
-  uint8_t bytes[3];
-  const uint8_t* end = DecodeLastGroup(group_, digits_, bytes);
-  out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(end - bytes));
-  digits_ = 0;
-}
 
 std::string Base64Decode(std::string_view text) {
   std::string out;

@@ -49,19 +49,4 @@ void Base64DecodeAppend(std::u16string_view text, std::string& out, const Base64
 // memory is touched.
 void Base64DecodeInPlace(std::string& text, const Base64DecodeOptions& options = {});
 
-// A text that comes in pieces, decoded as it comes: the pieces given to Append
-// one after the other, then Finish, append to out what Base64DecodeAppend
-// appends of the pieces put together. One thread; a group cut between two
-// pieces waits in the decoder for the rest of its digits.
-class Base64Decoder {
- public:
-  void Append(std::string_view text, std::string& out);
-  // The short last group, if any; the decoder is then ready for a new text.
-  void Finish(std::string& out);
-
- private:
-  uint8_t group_[4] = {};
-  size_t digits_ = 0;  // of group_ taken
-};
-
 }  // namespace hr

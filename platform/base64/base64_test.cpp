@@ -216,31 +216,6 @@ TEST(Base64, DecodesRandomTextsOnThreadsAsOnOne) {
   }
 }
 
-TEST(Base64, DecodesATextInPiecesAsWhole) {
-  std::mt19937 rng(5);
-  const std::string texts[] = {
-      "", "Q", "QU", "QUI", "QUJD", "QUJDRA==", "QUJDRA=", "QUJDREU=", "QU=JD", "=QUJD", "Q U\r\nJ\tD!R",
-  };
-  std::vector<std::string> cases(std::begin(texts), std::end(texts));
-  for (int round = 0; round < 12; ++round) {
-    std::string bytes(rng() % 300, '\0');
-    for (char& c : bytes) c = static_cast<char>(rng());
-    std::string text = Base64Encode(bytes);
-    for (size_t k = rng() % 8; k > 0; --k) text.insert(rng() % (text.size() + 1), 1, "=\r!"[rng() % 3]);
-    cases.push_back(text);
-  }
-  for (const std::string& text : cases) {
-    const std::string whole = Base64Decode(text);
-    for (size_t piece = 1; piece <= 9; ++piece) {
-      Base64Decoder decoder;
-      std::string out = "kept";
-      for (size_t at = 0; at < text.size(); at += piece) decoder.Append(std::string_view(text).substr(at, piece), out);
-      decoder.Finish(out);
-      EXPECT_EQ(out, "kept" + whole) << text << " in pieces of " << piece;
-    }
-  }
-}
-
 TEST(Base64, RoundTripsALargeTextOnThreads) {
   std::mt19937 rng(5);
   std::string bytes(1 << 20, '\0');
