@@ -33,6 +33,9 @@ struct Row {
   std::optional<int64_t> peak_rss_bytes;  // peak memory the measurement added
   std::optional<int64_t> packet_bytes;    // the data packet the answer carries
   std::optional<int64_t> floor_peak_rss_bytes;
+  // For a whole process: the peak of the same program started and stopped with
+  // no work (its code and libraries), which every run of it holds anyway.
+  std::optional<int64_t> base_rss_bytes;
   // Under load: latencies of single requests, and the floor's.
   std::optional<double> p50_seconds, p99_seconds, floor_p50_seconds, floor_p99_seconds;
   std::optional<double> floor_per_second;

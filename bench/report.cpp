@@ -62,6 +62,12 @@ std::string Beside(const Row& r) {
     if (r.peak_rss_bytes && *r.packet_bytes)
       s += " (mem " + Fixed(static_cast<double>(*r.peak_rss_bytes) / static_cast<double>(*r.packet_bytes), "x") + ")";
   }
+  if (r.base_rss_bytes && r.peak_rss_bytes && r.packet_bytes && *r.packet_bytes) {
+    const double above = static_cast<double>(*r.peak_rss_bytes - *r.base_rss_bytes);
+    s += "  above idle " + Size(static_cast<double>(*r.base_rss_bytes)) + ": " + Size(above) + " = " +
+         Fixed(above / static_cast<double>(*r.packet_bytes), "x packet");
+    if (r.floor_peak_rss_bytes) s += "  floor mem " + Size(static_cast<double>(*r.floor_peak_rss_bytes));
+  }
   if (!r.floor_kind.empty() && r.floor_kind != "transfer") s += "  floor: " + r.floor_kind;
   if (r.cpu_seconds && r.floor_cpu_seconds)
     s += "  cpu " + Ms(*r.cpu_seconds) + " floor " + Ms(*r.floor_cpu_seconds) + " ratio " +
@@ -114,6 +120,7 @@ void PrintJson(const Rows& rows) {
       if (r.bytes) JsonNumber(out, "memory_ratio", static_cast<double>(*r.peak_rss_bytes) / static_cast<double>(r.bytes));
     }
     if (r.floor_peak_rss_bytes) JsonNumber(out, "floor_peak_rss_bytes", static_cast<double>(*r.floor_peak_rss_bytes));
+    if (r.base_rss_bytes) JsonNumber(out, "base_rss_bytes", static_cast<double>(*r.base_rss_bytes));
     if (r.packet_bytes) {
       JsonNumber(out, "packet_bytes", static_cast<double>(*r.packet_bytes));
       if (r.peak_rss_bytes && *r.packet_bytes)

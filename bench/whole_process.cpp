@@ -222,6 +222,10 @@ void RunWholeProcess(const Options& opts, Rows& rows) {
       std::vector<std::string> other_query;
       if (other) (other_query = query)[0] = other;
 
+      // What the process holds before any work: its code and libraries.
+      Runs idle;
+      for (int i = 0; i < 3; ++i) idle.Add(Run({HR_HRREPORT_PATH, "--version"}));
+
       Runs runs, floor, other_runs;
       for (int i = 0; i < RepsFor(size, opts.quick); ++i) {
         ProcessRun fetched = Run(fetch);
@@ -246,6 +250,7 @@ void RunWholeProcess(const Options& opts, Rows& rows) {
         r.floor_cpu_seconds = Median(floor.cpu);
         r.peak_rss_bytes = measured.peak;
         r.floor_peak_rss_bytes = floor.peak;
+        r.base_rss_bytes = idle.peak;
         r.packet_bytes = static_cast<int64_t>(packet.text.size());
         return r;
       };
