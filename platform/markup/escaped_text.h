@@ -36,6 +36,17 @@ inline bool IsParsedName(std::string_view name) {
   return true;
 }
 
+// After its '&', a reference is made of letters, digits and '#' up to the
+// byte that decides what it is (its ';', or any other byte).
+inline constexpr std::array<bool, 256> kInReference = [] {
+  std::array<bool, 256> set{};
+  for (int c = 0; c < 256; ++c) {
+    const int lower = c | 0x20;
+    set[static_cast<size_t>(c)] = (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z') || c == '#';
+  }
+  return set;
+}();
+
 namespace detail {
 
 // The bytes a value's fast scan stops at: either quote, a reference, the

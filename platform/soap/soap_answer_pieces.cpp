@@ -25,16 +25,6 @@ constexpr size_t kReach = 4096;    // how far past its size a piece looks for a 
 constexpr size_t kLookBack = 256;  // how far back a piece's end looks for an open reference
 constexpr size_t kNear = 64;       // how far before a tag the tag before it is looked for first
 
-// After its '&', a reference is made of letters, digits and '#' up to its ';'.
-constexpr std::array<bool, 256> kInReference = [] {
-  std::array<bool, 256> set{};
-  for (int c = 0; c < 256; ++c) {
-    const int lower = c | 0x20;
-    set[static_cast<size_t>(c)] = (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z') || c == '#';
-  }
-  return set;
-}();
-
 unsigned ThreadsFor(size_t items, const TSoapAnswerOptions& options) {
   return static_cast<unsigned>(std::clamp<size_t>(items, 1, ThreadsToUse(options.threads)));
 }
@@ -96,7 +86,7 @@ class Cutter {
     for (size_t i = from; i < to; ++i) {
       if (Ends(i, open)) return i + 1;
       if (body_[i] == '&') open = true;
-      else if (!kInReference[static_cast<uint8_t>(body_[i])]) open = false;
+      else if (!markup::kInReference[static_cast<uint8_t>(body_[i])]) open = false;
     }
     return 0;
   }
@@ -105,7 +95,7 @@ class Cutter {
   bool Ends(size_t i, bool open) const {
     const char c = body_[i];
     if (c == '&' || c == '\r') return false;
-    if (kInReference[static_cast<uint8_t>(c)] || c == ';') return !open;
+    if (markup::kInReference[static_cast<uint8_t>(c)] || c == ';') return !open;
     return true;
   }
 
@@ -113,7 +103,7 @@ class Cutter {
     const size_t stop = at - std::min(at - span_.begin, kLookBack);
     for (size_t i = at; i > stop; --i) {
       const char c = body_[i - 1];
-      if (!kInReference[static_cast<uint8_t>(c)]) return c == '&';
+      if (!markup::kInReference[static_cast<uint8_t>(c)]) return c == '&';
     }
     // Letters and digits as far as looked (hexadecimal text, say): open if
     // the text has a '&' before.

@@ -1,9 +1,12 @@
 // The long text handed on as it arrives: one thread waits for the body to
-// grow, finds the text's start, then copies its characters into a small
-// buffer (a "&#13;" or "&#xD;" read as the carriage return it stands for) and
+// grow, finds the text's start, then reads its characters into a small buffer
+// as the answer's reading reads them (markup/escaped_text.h: references, CR LF
+// and bare CRs), each reference once the byte that decides it has arrived, and
 // gives the sink a buffer at a time.
 #include "platform/soap/soap_answer_stream.h"
 
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -15,6 +18,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/markup/escaped_text.h"
 #include "platform/memory/memory.h"
 #include "platform/soap/soap_errors.h"
 
@@ -22,29 +26,56 @@ namespace hr {
 namespace {
 
 constexpr size_t kNone = std::string_view::npos;
-// How services write a carriage return in text; one answer writes it one way.
+// How services write a carriage return in text; a text is written again with
+// the one it used first.
 constexpr std::string_view kCarriageReturns[] = {"&#13;", "&#xD;", "&#xd;"};
+// The references a text is written again with (Escaped), beside its carriage return.
+constexpr std::string_view kAmpersand = "&amp;", kLess = "&lt;", kGreater = "&gt;";
 constexpr size_t kBufferBytes = 256 * 1024;
+// The longest reference read here: a longer one (no service writes it) is
+// left to the answer's reading.
+constexpr size_t kLongestReference = 64;
 constexpr size_t kHeadChars = 4096;            // kept of the text, and of its bytes in the body
 constexpr size_t kGiveBackStep = size_t{1} << 20;  // pages are given back this many bytes at a time
-
-// The carriage return written at data[at, stop): its spelling; empty when
-// none stands there, or when it is cut short at stop (more may come).
-std::string_view CarriageReturnAt(const char* data, size_t at, size_t stop, bool& cut_short) {
-  cut_short = false;
-  for (const std::string_view spelling : kCarriageReturns) {
-    const size_t n = std::min(spelling.size(), stop - at);
-    if (std::string_view(data + at, n) != spelling.substr(0, n)) continue;
-    if (n == spelling.size()) return spelling;
-    cut_short = true;
-    return {};
-  }
-  return {};
-}
 
 size_t Find(const char* data, size_t from, size_t to, char c) {
   const void* at = std::memchr(data + from, c, to - from);
   return at ? static_cast<size_t>(static_cast<const char*>(at) - data) : kNone;
+}
+
+// The text as it was received, given to put a run at a time, where it was
+// written as Escaped writes it: '&', '<', '>' and CR as references, every
+// other character as itself.
+template <class Put>
+void Escaped(std::string_view text, std::string_view carriage_return, const Put& put) {
+  size_t from = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    std::string_view reference;
+    switch (text[at]) {
+      case '&': reference = kAmpersand; break;
+      case '<': reference = kLess; break;
+      case '>': reference = kGreater; break;
+      case '\r': reference = carriage_return; break;
+      default: continue;
+    }
+    put(text.substr(from, at - from));
+    put(reference);
+    from = at + 1;
+  }
+  put(text.substr(from));
+}
+
+// Whether reference is one Escaped writes, given the text's carriage return
+// (adopted here when it has none yet).
+bool IsWrittenAgain(std::string_view reference, std::string_view& carriage_return) {
+  if (reference == kAmpersand || reference == kLess || reference == kGreater) return true;
+  if (!carriage_return.empty()) return reference == carriage_return;
+  for (const std::string_view spelling : kCarriageReturns)
+    if (reference == spelling) {
+      carriage_return = spelling;
+      return true;
+    }
+  return false;
 }
 
 }  // namespace
@@ -65,6 +96,8 @@ struct TSoapAnswerStream::Reader {
   size_t size = 0;             // of it received
   size_t announced = 0;
   bool ended = false;
+  std::condition_variable settled;
+  size_t taken = 0;  // by the thread, of the body; kNone once it reads no more
   std::thread thread;
 
   // The thread's own.
@@ -73,11 +106,13 @@ struct TSoapAnswerStream::Reader {
   size_t start = kNone;       // after a '>' with no '<' since
   size_t begin = 0, end = 0;  // the text, once found / once whole
   size_t fed = 0;             // handed on up to here
-  std::string buffer;
+  std::string buffer;         // kBufferBytes and room for a reference past them
+  size_t buffer_size = 0;     // of it filled
   size_t buffer_end = 0;      // where the body's bytes in buffer end
+  size_t unwritten_from = kNone;  // the first byte of the text that Escaped does not write so
   size_t written = 0;         // characters the sink was given
   std::string head;           // the first kHeadChars of them
-  std::string_view carriage_return;  // as the text writes it
+  std::string_view carriage_return;  // as the text writes it, once it has one
   // Where the sink's characters so far end in the body, at each Write; the
   // sink's remakeable prefix, and the part of it given back.
   std::deque<std::pair<size_t, size_t>> marks;  // (characters, body offset)
@@ -101,11 +136,14 @@ struct TSoapAnswerStream::Reader {
       } catch (...) {
         state = State::kDeclined;  // the reading of the whole answer meets the same
       }
-      if (state == State::kTaken || state == State::kDeclined) return;
-      if (whole) {
-        state = State::kDeclined;
-        return;
+      const bool done = state == State::kTaken || state == State::kDeclined || whole;
+      if (done && state != State::kTaken) state = State::kDeclined;
+      {
+        std::lock_guard lock(mutex);
+        taken = done ? kNone : available;
       }
+      settled.notify_all();
+      if (done) return;
     }
   }
 
@@ -144,43 +182,71 @@ struct TSoapAnswerStream::Reader {
 
   void Decline() { state = State::kDeclined; }
 
+  // Reads the text that has arrived, up to a reference or CR whose reading
+  // depends on bytes still to come.
   void Feed(size_t available, bool whole) {
     const size_t lt = Find(data, fed, available, '<');
-    const size_t stop = lt == kNone ? available : lt;
-    if (Find(data, fed, stop, '\0') != kNone || Find(data, fed, stop, '\r') != kNone) return Decline();
+    const bool last = lt != kNone;  // the text ends at stop, with a '<' that decides what is open there
+    const size_t stop = last ? lt : available;
+    if (Find(data, fed, stop, '\0') != kNone) return Decline();  // not one text to the answer's reading
+    const size_t cr = Find(data, fed, stop, '\r');
+    const bool any_cr = cr != kNone;
+    // A bare '>' or CR is what Escaped never writes.
+    unwritten_from = std::min({unwritten_from, cr, Find(data, fed, stop, '>')});
     size_t at = fed;
     while (at < stop) {
-      const size_t amp = Find(data, at, stop, '&');
-      Copy(at, amp == kNone ? stop : amp);
-      if (amp == kNone) {
-        at = stop;
-        break;
+      size_t next;
+      if (any_cr) {
+        for (next = at; next < stop && data[next] != '&' && data[next] != '\r';) ++next;
+      } else {
+        next = Find(data, at, stop, '&');
+        if (next == kNone) next = stop;
       }
-      at = amp;
-      bool cut_short = false;
-      const std::string_view spelling = CarriageReturnAt(data, at, stop, cut_short);
-      if (cut_short) break;  // the rest of it is still to come
-      if (spelling.empty()) return Decline();
-      if (carriage_return.empty()) carriage_return = spelling;
-      if (spelling != carriage_return) return Decline();  // put back as it was written, always the same
-      buffer += '\r';
-      at += spelling.size();
+      Copy(at, next);
+      at = next;
+      if (at == stop) break;
+      if (data[at] == '\r') {
+        if (at + 1 == stop && !last) break;  // a line feed may follow
+        Room(1)[0] = '\n';  // CR LF and a bare CR read as a line feed
+        ++buffer_size;
+        at += data[at + 1] == '\n' ? 2 : 1;
+      } else {
+        size_t decides = at + 1;
+        while (decides < stop && markup::kInReference[static_cast<uint8_t>(data[decides])]) ++decides;
+        if (decides - at > kLongestReference) return Decline();
+        if (decides == stop && !last) break;  // what it is is still to come
+        char* const out = Room(decides + 1 - at);
+        char* put = out;
+        // Reads no further than the byte that decides it, which is there.
+        const char* const after = markup::detail::PutReference(const_cast<char*>(data) + at, put);
+        buffer_size += static_cast<size_t>(put - out);
+        const size_t read = static_cast<size_t>(after - (data + at));
+        if (!IsWrittenAgain(std::string_view(data + at, read), carriage_return))
+          unwritten_from = std::min(unwritten_from, at);
+        at += read;
+      }
       buffer_end = at;
     }
     fed = at;
-    if (lt == kNone && !whole) {
-      if (buffer.size() >= kBufferBytes / 2) Flush();
+    if (!last && !whole) {
+      if (buffer_size >= kBufferBytes / 2) Flush();
       return;
     }
-    if (lt == kNone || at != stop) return Decline();  // no end, or a reference cut short by it
+    if (!last || at != stop) return Decline();  // no end
     Flush();
     if (state != State::kText) return;
     end = stop;
     state = sink.End() ? State::kTaken : State::kDeclined;
   }
 
+  // Room for bytes more in buffer, emptied first when they do not fit.
+  char* Room(size_t bytes) {
+    if (buffer_size + bytes > buffer.size()) Flush();
+    return buffer.data() + buffer_size;
+  }
+
   void Copy(size_t from, size_t to) {
-    if (buffer.empty() && to - from >= kBufferBytes / 2) {
+    if (buffer_size == 0 && to - from >= kBufferBytes / 2) {
       // A long run without references is handed on where it lies.
       for (size_t n; from < to; from += n) {
         n = std::min(to - from, kBufferBytes);
@@ -189,17 +255,19 @@ struct TSoapAnswerStream::Reader {
       return;
     }
     while (from < to) {
-      const size_t n = std::min(to - from, kBufferBytes - buffer.size());
-      buffer.append(data + from, n);
+      if (buffer_size >= kBufferBytes) Flush();
+      const size_t n = std::min(to - from, kBufferBytes - buffer_size);
+      std::memcpy(buffer.data() + buffer_size, data + from, n);
+      buffer_size += n;
       from += n;
       buffer_end = from;
-      if (buffer.size() == kBufferBytes) Flush();
+      if (buffer_size >= kBufferBytes) Flush();
     }
   }
 
   void Flush() {
-    if (!buffer.empty()) Deliver(buffer, buffer_end);
-    buffer.clear();
+    if (buffer_size != 0) Deliver(std::string_view(buffer.data(), buffer_size), buffer_end);
+    buffer_size = 0;
   }
 
   // Gives the sink chars, which end at raw_end in the body.
@@ -215,7 +283,7 @@ struct TSoapAnswerStream::Reader {
   // Gives back the pages of what the sink can remake, past the text's first
   // bytes (which the answer's reading still looks at), a step at a time.
   void GiveBack() {
-    marks.emplace_back(written, buffer_end);
+    if (buffer_end <= unwritten_from) marks.emplace_back(written, buffer_end);
     const size_t can = sink.Remakeable();
     while (!marks.empty() && marks.front().first <= can) {
       std::tie(remakeable_chars, remakeable_end) = marks.front();
@@ -231,7 +299,7 @@ struct TSoapAnswerStream::Reader {
 
 TSoapAnswerStream::TSoapAnswerStream(TSoapTextSink& sink, size_t min_bytes, bool give_back_pages)
     : reader_(std::make_unique<Reader>(sink, min_bytes, give_back_pages)) {
-  reader_->buffer.reserve(kBufferBytes);
+  reader_->buffer.resize(kBufferBytes + kLongestReference + 1);
 }
 
 TSoapAnswerStream::~TSoapAnswerStream() { Ended(); }
@@ -264,6 +332,13 @@ void TSoapAnswerStream::Received(int status, std::string_view body, int64_t anno
   r.grown.notify_one();
 }
 
+void TSoapAnswerStream::Settle() {
+  Reader& r = *reader_;
+  std::unique_lock lock(r.mutex);
+  if (!r.thread.joinable()) return;
+  r.settled.wait(lock, [&] { return r.taken == kNone || r.taken >= r.size; });
+}
+
 void TSoapAnswerStream::Ended() noexcept {
   Reader& r = *reader_;
   {
@@ -288,19 +363,13 @@ void TSoapAnswerStream::PutBack(std::string& body) const {
   if (r.given_back_end == 0) return;
   std::string text;
   r.sink.Remake(r.given_back_chars, text);
-  // The text as the body held it: its carriage returns were references.
   size_t at = r.begin;
   const auto put = [&](std::string_view bytes) {
     if (bytes.size() > r.given_back_end - at) throw ESOAPError("the received text cannot be made again");
     std::memcpy(body.data() + at, bytes.data(), bytes.size());
     at += bytes.size();
   };
-  for (size_t from = 0; from < text.size();) {
-    const size_t cr = std::min(text.find('\r', from), text.size());
-    put(std::string_view(text).substr(from, cr - from));
-    if (cr < text.size()) put(r.carriage_return);
-    from = cr + 1;
-  }
+  Escaped(text, r.carriage_return, put);
   if (text.size() != r.given_back_chars || at != r.given_back_end)
     throw ESOAPError("the received text cannot be made again");
 }

@@ -5,15 +5,18 @@
 // The stream is the transport's body reader. It looks for the long text as
 // the answer's reading will (soap_answer_pieces.h: after the first '>' that
 // at least min_bytes without a '<' follow, up to the next '<') and hands its
-// characters to a sink on a thread of its own, in order, the carriage returns
-// services write as "&#13;" or "&#xD;" read as such. It hands on only a text
-// that reads as itself: one holding any other reference (or carriage returns
-// written two ways), a null or a bare carriage return (which the parser would
-// change) is declined, and so is one the sink declines. Whether the text handed on is an output of the answer is
-// known only once the answer is whole: TSoapAnswer checks the frame as it
-// does anyway and asks Took with the text it found. Where they differ, what
-// the sink made is not the answer's, and the text is to be decoded as if
-// there had been no stream (after PutBack, where pages were given back).
+// characters to a sink on a thread of its own, in order, read as the answer's
+// reading reads character data (references, CR LF and bare CRs). A text
+// holding a null (not one text to that reading) or an overlong reference is
+// declined, and so is one the sink declines. Whether the text handed on is an
+// output of the answer is known only once the answer is whole: TSoapAnswer
+// checks the frame as it does anyway and asks Took with the text it found.
+// Where they differ, what the sink made is not the answer's, and the text is
+// to be decoded as if there had been no stream (after PutBack, where pages
+// were given back). Pages are given back only of a text written as the
+// service writes it ('&', '<', '>' and carriage returns as references, one
+// spelling of these, every other character as itself), which PutBack writes
+// again from the characters the sink remakes.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +67,10 @@ class TSoapAnswerStream final : public HttpBodyReader {
   void Received(int status, std::string_view body, int64_t announced) override;
   // Waits for the thread to take what has arrived.
   void Ended() noexcept override;
+  // Waits until the thread has read all that has arrived so far, or reads
+  // no more: for tests, which show the body piece by piece and want each
+  // piece read on its own.
+  void Settle();
 
   // Whether the sink took body[begin, end) of the answer whole, as one text,
   // and ended it without declining. Asked after Ended.

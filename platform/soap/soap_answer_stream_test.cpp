@@ -24,6 +24,11 @@ std::string Answer(std::string_view text) { return Envelope("<R><r>" + std::stri
 // Base64 lines as the service writes them: CR LF, the CR as a reference.
 const std::string kLines = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldY&#13;\nWVphYmNkZWZnaGlqa2xt&#13;\nbm9w";
 
+// Rows of a packet escaped as the service writes a plain answer.
+const std::string kPacket =
+    "&lt;ROW RowState=\"4\" A0188=\"17\" A0101=\"O'Neil &amp; Sons\" NOTE=\"&amp;lt;b&amp;gt;\"/&gt;\n"
+    "&lt;ROW RowState=\"4\" A0188=\"18\" A0101=\"Zoë &#xD;\n\"/&gt;";
+
 TEST(SoapAnswerStream, ReadsWhatTheWholeAnswerReadsAndTakesOnlyTheSingleOutput) {
   std::string utf16 = "\xFF\xFE";
   for (const char c : Answer("0123456789ABCDEF0123456789").substr(38)) utf16 += {c, '\0'};
@@ -36,16 +41,24 @@ TEST(SoapAnswerStream, ReadsWhatTheWholeAnswerReadsAndTakesOnlyTheSingleOutput) 
       {"base64 lines", Answer(kLines), true},
       {"a reference last", Answer(kLines + "&#13;"), true},
       {"hexadecimal references", Answer("QUJDREVGR0hJSktMTU5PUFFSU1RVVldY&#xD;\nWVphYmNk&#xD;\nbm9w"), true},
-      {"references written two ways", Answer(kLines + "&#xD;\nQUJD"), false},
-      {"a reference of another spelling", Answer(kLines + "&#x0D;\nQUJD"), false},
+      {"references written two ways", Answer(kLines + "&#xD;\nQUJD"), true},
+      {"a reference of another spelling", Answer(kLines + "&#x0D;\nQUJD"), true},
       {"blanks around it", Answer("\n  " + kLines + " \n"), true},
       {"a byte-order mark first", "\xEF\xBB\xBF" + Answer(kLines), true},
       {"no declaration", Envelope("<R><r>" + kLines + "</r></R>", ""), true},
       {"the only output", Envelope("<R><r>" + kLines + "</r></R>"), true},
-      {"another reference", Answer(kLines + "&amp;" + kLines), false},
-      {"a reference to a line feed", Answer(kLines + "&#10;" + kLines), false},
-      {"a reference cut short", Answer(kLines + "&#13"), false},
-      {"a bare carriage return", Answer("QUJDREVGR0hJSktMTU5P\r\nUFFSU1RVVldY"), false},
+      {"another reference", Answer(kLines + "&amp;" + kLines), true},
+      {"a reference to a line feed", Answer(kLines + "&#10;" + kLines), true},
+      {"a reference cut short by the end", Answer(kLines + "&#13"), true},
+      {"a CR LF and a bare carriage return", Answer("QUJDREVGR0hJSktMTU5P\r\nUFFS\rU1RVVldY\r"), true},
+      // A packet as plain answers carry it, and what else character data may hold.
+      {"an escaped packet", Answer(kPacket), true},
+      {"every predefined entity", Answer(kPacket + "&amp;&lt;&gt;&quot;&apos;" + kPacket), true},
+      {"numeric references", Answer("&#65;&#x42;&#X43;&#x1F600;&#128512;&#0;&#x110000;&#4294967361;" + kPacket), true},
+      {"references that are not", Answer("&&;&#;&#x;&#12a;&#xG;&am;&ampx;&quo;&bogus;& " + kPacket + "&"), true},
+      {"CR LF around references", Answer("a\r&#10;b&#13;\nc\r\r\nd&#13;&#10;" + kPacket), true},
+      {"UTF-8 text", Answer("名前 Ünïcödé &lt;Ω&gt; " + kPacket), true},
+      {"an overlong reference", Answer(kPacket + "&#" + std::string(80, '1') + ";" + kPacket), false},
       {"a null", Answer(std::string("QUJDREVGR0hJ\0SktMTU5PUFFS", 25)), false},
       {"CDATA", Answer("<![CDATA[a>" + kLines + "]]>"), false},
       {"text and CDATA", Answer(kLines + "<![CDATA[x]]>"), false},
@@ -80,6 +93,8 @@ TEST(SoapAnswerStream, ReadsWhatTheWholeAnswerReadsAndTakesOnlyTheSingleOutput) 
 TEST(SoapAnswerStream, GivesBackPagesOfTheTextAndPutsThemBackWhereTheTextIsNotTheOutput) {
   std::string long_text;
   while (long_text.size() < (3 << 20)) long_text += kLines + "&#13;\n";
+  std::string packet;
+  while (packet.size() < (3 << 19)) packet += kPacket + "\n";
   std::string hex_references = long_text;
   for (size_t at = 0; (at = hex_references.find("&#13;", at)) != std::string::npos;) hex_references.replace(at, 5, "&#xD;");
   const struct {
@@ -92,7 +107,17 @@ TEST(SoapAnswerStream, GivesBackPagesOfTheTextAndPutsThemBackWhereTheTextIsNotTh
       {"written with hexadecimal references", Answer(hex_references), true},
       {"not the output, written with hexadecimal references", Envelope("<R><s>2</s><r>" + hex_references + "</r></R>"), false},
       {"the second output", Envelope("<R><s>2</s><r>" + long_text + "</r></R>"), false},
-      {"another reference at its end", Answer(long_text + "&amp;"), false},
+      {"another reference at its end", Answer(long_text + "&amp;"), true},
+      {"an escaped packet", Answer(packet), true},
+      {"an escaped packet, not the output", Envelope("<R><s>2</s><r>" + packet + "</r></R>"), false},
+      // Written otherwise than the service writes, past pages given back.
+      {"a bare '>' late, not the output", Envelope("<R><s>2</s><r>" + packet + ">" + packet + "</r></R>"), false},
+      {"a bare CR late, not the output", Envelope("<R><s>2</s><r>" + packet + "\r\n" + packet + "</r></R>"), false},
+      {"a quote as a reference late", Answer(packet + "&quot;" + packet), true},
+      {"an escaped packet in another encoding", Answer(packet).replace(30, 5, "latin1"), false},
+      {"a quote as a reference late, not the output", Envelope("<R><s>2</s><r>" + packet + "&quot;" + packet + "</r></R>"), false},
+      {"carriage returns written two ways, not the output",
+       Envelope("<R><s>2</s><r>" + long_text + "&#xD;" + long_text + "</r></R>"), false},
       {"two long texts", Envelope("<R><r>" + long_text + "</r><s>" + long_text + "</s></R>"), false},
       {"a fault", Envelope("<soap:Fault><faultcode>x</faultcode><faultstring>" + long_text +
                            "</faultstring></soap:Fault>"),

@@ -48,7 +48,9 @@ std::string Outputs(Read read, First first_of) {
 StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_bytes, bool give_back_pages) {
   TSoapAnswerOptions options;
   options.split_bytes = split_bytes;
-  options.piece_bytes = 3;
+  // Tiny pieces put cuts everywhere in a small answer; a large one (the
+  // tests of pages given back) is cut often enough at a few kB.
+  options.piece_bytes = body.size() < (64 << 10) ? 3 : 4096;
   options.threads = 2;
   StreamedReading r;
   std::string output;
@@ -63,6 +65,7 @@ StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_b
   for (size_t at = 0; at < body.size(); at += piece) {
     received.append(body.substr(at, piece));
     stream.Received(200, received, static_cast<int64_t>(body.size()));
+    stream.Settle();
   }
   stream.Ended();
   r.gave_back = stream.GaveBackPages();
