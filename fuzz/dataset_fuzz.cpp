@@ -12,6 +12,7 @@
 #include "platform/dataset/packet.h"
 #include "platform/dataset/packet_fixture.h"
 #include "platform/dataset/packet_reader.h"
+#include "platform/dataset/packet_stream.h"
 #include "platform/failure/failure.h"
 #include "platform/markup/escaped_text.h"
 
@@ -68,6 +69,46 @@ void CompareWaysToRead(std::string_view bytes) {
   HR_FUZZ_CHECK(cells({false, std::numeric_limits<size_t>::max(), 1}) == whole);
 }
 
+// The packet read while it arrives, in pieces of sizes the input's bytes
+// choose, some of them read before the next comes: what the load of the
+// whole packet gives, or its refusal; and Stop puts back every byte.
+void CompareStreamed(std::string_view bytes) {
+  const packet::LoadOptions options{false, 1, 3};
+  const auto outcome = [](const auto& load) -> std::optional<std::string> {
+    try {
+      const packet::Packet p = load();
+      std::string out = std::to_string(p.row_count) + ":";
+      for (const packet::FieldDesc& f : p.fields) out += f.attr_name + "/" + f.type_name + ",";
+      return out + testing::Cells(p);
+    } catch (const Exception&) {
+      return std::nullopt;
+    }
+  };
+  const auto streamed = [&](size_t stop_at) {
+    packet::PacketStream stream(false, options);
+    stream.Begin(bytes.size());
+    uint8_t seed = 0;
+    for (const char c : bytes) seed = static_cast<uint8_t>(seed * 31 + static_cast<uint8_t>(c));
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t piece = 1 + (seed = static_cast<uint8_t>(seed * 13 + 7)) % 47;
+      stream.Buffer().append(bytes.substr(at, piece));
+      at += piece;
+      stream.Grew();
+      if (seed % 8 == 0) stream.Settle();
+      if (at >= stop_at && stop_at < bytes.size()) {
+        stream.Settle();
+        stream.Stop();
+        HR_FUZZ_CHECK(stream.Buffer() == bytes.substr(0, stream.Buffer().size()));
+        stop_at = bytes.size();
+      }
+    }
+    return stream.Finish();
+  };
+  const std::optional<std::string> loaded = outcome([&] { return packet::LoadPacket(std::string(bytes), false, options); });
+  HR_FUZZ_CHECK(outcome([&] { return streamed(bytes.size()); }) == loaded);
+  HR_FUZZ_CHECK(outcome([&] { return streamed(bytes.size() / 2); }) == loaded);
+}
+
 // The bytes as one attribute value (without the quote, "<" and NUL, which
 // would end it or make it no plain value): read in place as the parser reads it.
 void CompareValueReading(std::string_view bytes) {
@@ -92,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same packet once its text has been decoded.
   LoadAndRead([&](TClientDataSet& ds) { ds.LoadFromPacketText(FromUtf8(bytes)); });
   CompareWaysToRead(bytes);
+  CompareStreamed(bytes);
   CompareValueReading(bytes);
   return 0;
 }

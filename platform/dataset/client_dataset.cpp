@@ -27,6 +27,10 @@ void TClientDataSet::LoadFromPacketUtf8(std::string packet) {
   Install(std::make_unique<packet::Packet>(packet::LoadPacket(std::move(packet), /*utf8=*/true)));
 }
 
+void TClientDataSet::LoadFromLoadedPacket(packet::Packet packet) {
+  Install(std::make_unique<packet::Packet>(std::move(packet)));
+}
+
 void TClientDataSet::Install(std::unique_ptr<packet::Packet> data) {
   if (data->row_count > static_cast<size_t>(INT_MAX)) throw Exception(std::string_view("Data packet has too many rows"));
   std::vector<std::unique_ptr<TField>> fields;

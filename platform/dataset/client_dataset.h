@@ -52,6 +52,9 @@ class TClientDataSet : public TComponent {
   // The same for packet text already decoded to UTF-8: the bytes are parsed
   // where they lie, and their XML declaration's encoding is not applied.
   void LoadFromPacketUtf8(std::string packet);
+  // The same for a packet loaded already (LoadPacket, or a PacketStream of
+  // packet_stream.h that read it while it arrived).
+  void LoadFromLoadedPacket(packet::Packet packet);
 
   TIndexDefs& IndexDefs() { return index_defs_; }
 

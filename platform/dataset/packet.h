@@ -32,6 +32,8 @@ struct FieldDesc {
   int32_t width = 0;         // WIDTH, 0 when not given
   int32_t decimals = 0;      // DECIMALS, 0 when not given
   bool required = false;
+
+  bool operator==(const FieldDesc&) const = default;
 };
 
 // The columns' memory: large blocks get the large-buffer advice, and the

@@ -71,15 +71,8 @@ bool SkipCloseTag(std::string_view& text, std::string_view name) {
   return true;
 }
 
-// Where the rows lie, found by searching the text: the content of the first
-// ROWDATA element when the packet ends right after it. Trusted only once the
-// frame around it has parsed as that element with nothing in it.
-struct RowSpan {
-  size_t name;   // offset of "ROWDATA" in its start tag
-  size_t begin;  // after the start tag
-  size_t end;    // at the close tag
-};
-
+// Where the rows lie, found by searching the text: trusted only once the
+// frame around them has parsed as ROWDATA with nothing in it.
 std::optional<RowSpan> FindRows(std::string_view text) {
   const size_t open = text.find("<ROWDATA");
   if (open == text.npos) return std::nullopt;
@@ -95,27 +88,32 @@ std::optional<RowSpan> FindRows(std::string_view text) {
 // The fast way, when the packet has the usual shape; false when it has not
 // and nothing was read.
 bool LoadInPieces(Packet& packet, const LoadOptions& options) {
-  const std::optional<RowSpan> span = FindRows(packet.buffer);
-  if (!span) return false;
-  std::string frame = packet.buffer.substr(0, span->begin);
-  frame.append(packet.buffer, span->end);
+  const std::optional<RowSpan> span = ReadFrame(packet.buffer, packet.fields);
+  return span && ReadPlainRows(packet, span->begin, span->end, options);
+}
+
+}  // namespace
+
+std::optional<RowSpan> ReadFrame(std::string_view bytes, std::vector<FieldDesc>& fields) {
+  const std::optional<RowSpan> span = FindRows(bytes);
+  if (!span) return std::nullopt;
+  std::string frame(bytes.substr(0, span->begin));
+  frame.append(bytes.substr(span->end));
   pugi::xml_document doc;
-  if (!doc.load_buffer_inplace(frame.data(), frame.size(), kParseOptions, pugi::encoding_utf8)) return false;
+  if (!doc.load_buffer_inplace(frame.data(), frame.size(), kParseOptions, pugi::encoding_utf8)) return std::nullopt;
   pugi::xml_node root;
   try {
     root = DocumentElement(doc);
   } catch (const Exception&) {
-    return false;
+    return std::nullopt;
   }
   const pugi::xml_node rowdata = root.child("ROWDATA");
   if (std::string_view(root.name()) != "DATAPACKET" || !rowdata || rowdata.first_child() ||
       rowdata.offset_debug() != static_cast<ptrdiff_t>(span->name))
-    return false;
-  packet.fields = ReadFields(FieldsOf(doc));
-  return ReadPlainRows(packet, span->begin, span->end, options);
+    return std::nullopt;
+  fields = ReadFields(FieldsOf(doc));
+  return span;
 }
-
-}  // namespace
 
 void RaiseMalformed(const pugi::xml_parse_result& parsed, size_t base) {
   RaiseMalformed(parsed.description(), base + static_cast<size_t>(parsed.offset));

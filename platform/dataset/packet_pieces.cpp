@@ -21,11 +21,7 @@
 #include "platform/parallel/parallel.h"
 
 namespace hr::packet {
-namespace {
 
-// The open tags in [begin, end): "<" not followed by "/". Rows of the plain
-// shape have one each and no other, so when they are plain this counts them,
-// and the columns can be made once at their size before any row is read.
 size_t CountOpenTags(const char* data, size_t begin, size_t end) {
   size_t tags = 0;
   const char* const stop = data + end;
@@ -34,9 +30,6 @@ size_t CountOpenTags(const char* data, size_t begin, size_t end) {
   return tags;
 }
 
-// Where a segment that has reached from may end: before a "<" right after
-// "/>" (only white space between), likely the end of a row. Whether it is
-// one is for the scan of the segments to find. end when there is none.
 size_t NextSegmentCut(const char* data, size_t from, size_t end) {
   for (size_t at = from; at < end;) {
     const void* next = std::memchr(data + at, '<', end - at);
@@ -49,6 +42,30 @@ size_t NextSegmentCut(const char* data, size_t from, size_t end) {
   }
   return end;
 }
+
+std::vector<std::pair<size_t, size_t>> CutRows(const char* data, size_t begin, size_t end, unsigned count) {
+  std::vector<std::pair<size_t, size_t>> segments;
+  const size_t step = (end - begin) / count;
+  size_t at = begin;
+  for (unsigned i = 1; i < count; ++i) {
+    const size_t target = std::max(begin + i * step, at + 1);
+    if (target >= end) break;
+    const size_t cut = NextSegmentCut(data, target, end);
+    if (cut == end) break;
+    segments.emplace_back(at, cut);
+    at = cut;
+  }
+  segments.emplace_back(at, end);
+  return segments;
+}
+
+unsigned ThreadsFor(size_t bytes, const LoadOptions& options) {
+  const unsigned threads = ThreadsToUse(options.threads);
+  const size_t segments = bytes / std::max<size_t>(options.segment_bytes, 1);
+  return static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(segments, 1)));
+}
+
+namespace {
 
 struct Segment {
   Segment(size_t from, size_t to) : begin(from), end(to) {}
@@ -65,30 +82,6 @@ template <class Work>
 void ForEachSegment(std::vector<Segment>& segments, const Work& work) {
   if (segments.size() == 1) work(segments[0]);
   else RunOnThreads(segments.size(), [&](size_t i) { work(segments[i]); });
-}
-
-// Segments of about equal size, each starting at a "<".
-std::vector<Segment> Cut(const Packet& packet, size_t begin, size_t end, unsigned count) {
-  std::vector<Segment> segments;
-  const char* data = packet.buffer.data();
-  const size_t step = (end - begin) / count;
-  size_t at = begin;
-  for (unsigned i = 1; i < count; ++i) {
-    const size_t target = std::max(begin + i * step, at + 1);
-    if (target >= end) break;
-    const size_t cut = NextSegmentCut(data, target, end);
-    if (cut == end) break;
-    segments.push_back({at, cut});
-    at = cut;
-  }
-  segments.push_back({at, end});
-  return segments;
-}
-
-unsigned ThreadsFor(size_t bytes, const LoadOptions& options) {
-  const unsigned threads = ThreadsToUse(options.threads);
-  const size_t segments = bytes / std::max<size_t>(options.segment_bytes, 1);
-  return static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(segments, 1)));
 }
 
 // The rows of the segments, each read on a thread of its own straight into
@@ -148,7 +141,8 @@ bool ReadPlainRows(Packet& packet, size_t begin, size_t end, const LoadOptions& 
   if (threads > 1) {
     // A cut may fall inside a row's text, where the segments are not plain
     // though the rows are: then they are read again in one.
-    std::vector<Segment> segments = Cut(packet, begin, end, threads);
+    std::vector<Segment> segments;
+    for (const auto& [from, to] : CutRows(packet.buffer.data(), begin, end, threads)) segments.emplace_back(from, to);
     if (segments.size() > 1 && ReadSegments(packet, segments)) return true;
   }
   std::vector<Segment> one{{begin, end}};

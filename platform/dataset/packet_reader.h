@@ -4,8 +4,11 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/dataset/packet.h"
@@ -27,6 +30,21 @@ using markup::IsXmlSpace;
 
 // The FIELD descriptions of METADATA/FIELDS.
 std::vector<FieldDesc> ReadFields(pugi::xml_node fields);
+
+// Where the rows of a packet of the usual shape lie: the content of its first
+// ROWDATA element, which the packet ends right after.
+struct RowSpan {
+  size_t name;   // offset of "ROWDATA" in its start tag
+  size_t begin;  // after the start tag
+  size_t end;    // at the close tag
+};
+
+// The frame of a packet of the usual shape (everything but its rows, parsed
+// on its own: DATAPACKET with METADATA and an empty ROWDATA last in it), read
+// as the load reads it: where the rows lie, and the fields into fields.
+// nullopt for a packet of another shape, which the parse of the whole
+// document reads; raises what is wrong with a field list.
+std::optional<RowSpan> ReadFrame(std::string_view bytes, std::vector<FieldDesc>& fields);
 
 // Rows read one after another, column by column.
 struct RowRun {
@@ -56,6 +74,11 @@ class RowReader {
   // so readers of other rows may fill the same columns at once. Those rows
   // start as nulls.
   RowReader(const Packet& packet, std::vector<Column>& columns, size_t first_row, size_t rows);
+  // The same for plain rows of a packet still arriving: its fields, and
+  // buffer, the room its bytes are appended to (the offsets count from its
+  // start), of which this reader looks only at its own rows.
+  RowReader(const std::vector<FieldDesc>& fields, std::string_view buffer, std::vector<Column>& columns,
+            size_t first_row, size_t rows);
 
   // Reads the ROW elements among first and the siblings after it; text
   // between them is not looked at.
@@ -90,7 +113,8 @@ class RowReader {
   void Store(size_t field, size_t row, std::string_view text, const char* value);
   uint64_t OffsetOf(const char* value) const;
 
-  const Packet& packet_;
+  const std::vector<FieldDesc>& fields_;
+  const std::string_view buffer_;  // where the values' offsets count from
   std::vector<Column>& columns_;
   RowRun* run_;       // the run that grows; none for rows counted before
   size_t first_row_;  // of columns_ where these rows start
@@ -105,6 +129,21 @@ class RowReader {
   std::string scratch_;  // an unread value, read apart
   std::unordered_map<std::string_view, size_t> by_name_;
 };
+
+// The open tags in data[begin, end): "<" not followed by "/". Rows of the
+// plain shape have one each and no other, so when they are plain this counts
+// them, and columns can be made at their size before any row is read.
+// data[end] must be a "<".
+size_t CountOpenTags(const char* data, size_t begin, size_t end);
+// Where a run of rows that has reached from may end: before a "<" right
+// after "/>" (only white space between), likely the end of a row; end when
+// there is none. Bytes from end on are not looked at.
+size_t NextSegmentCut(const char* data, size_t from, size_t end);
+// [begin, end) cut into at most count segments of about equal size, each
+// starting at a "<" (but the first) and ending where NextSegmentCut says.
+std::vector<std::pair<size_t, size_t>> CutRows(const char* data, size_t begin, size_t end, unsigned count);
+// How many threads read bytes of rows: as many segments as options allow.
+unsigned ThreadsFor(size_t bytes, const LoadOptions& options);
 
 // The rows of [begin, end) in packet.buffer (the content of ROWDATA) read
 // where they lie into packet.columns and packet.row_count, on several threads

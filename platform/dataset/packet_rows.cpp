@@ -40,15 +40,19 @@ void RaiseRowError(const RowError& error, size_t rows_before) {
 }
 
 RowReader::RowReader(const Packet& packet, RowRun& run)
-    : packet_(packet), columns_(run.columns), run_(&run), first_row_(0), room_(0) {
-  for (size_t i = 0; i < packet.fields.size(); ++i) by_name_.emplace(packet.fields[i].attr_name, i);
-  run.columns.resize(packet.fields.size());
+    : fields_(packet.fields), buffer_(packet.buffer), columns_(run.columns), run_(&run), first_row_(0), room_(0) {
+  for (size_t i = 0; i < fields_.size(); ++i) by_name_.emplace(fields_[i].attr_name, i);
+  run.columns.resize(fields_.size());
   run.count = 0;
 }
 
 RowReader::RowReader(const Packet& packet, std::vector<Column>& columns, size_t first_row, size_t rows)
-    : packet_(packet), columns_(columns), run_(nullptr), first_row_(first_row), room_(rows) {
-  for (size_t i = 0; i < packet.fields.size(); ++i) by_name_.emplace(packet.fields[i].attr_name, i);
+    : RowReader(packet.fields, packet.buffer, columns, first_row, rows) {}
+
+RowReader::RowReader(const std::vector<FieldDesc>& fields, std::string_view buffer, std::vector<Column>& columns,
+                     size_t first_row, size_t rows)
+    : fields_(fields), buffer_(buffer), columns_(columns), run_(nullptr), first_row_(first_row), room_(rows) {
+  for (size_t i = 0; i < fields_.size(); ++i) by_name_.emplace(fields_[i].attr_name, i);
   for (Column& c : columns_) std::fill_n(c.present.begin() + static_cast<ptrdiff_t>(first_row), rows, uint8_t{0});
 }
 
@@ -91,14 +95,14 @@ void RowReader::ReadRow(pugi::xml_node row, size_t index) {
 
 size_t RowReader::FieldOf(std::string_view name, size_t next, size_t index) const {
   // Writers put the attributes in field order, so the next field is tried first.
-  if (next < packet_.fields.size() && NameIs(name, packet_.fields[next].attr_name)) return next;
+  if (next < fields_.size() && NameIs(name, fields_[next].attr_name)) return next;
   if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
   if (NameIs(name, "RowState")) return kNoField;
   throw RowError{index, ": attribute '" + Excerpt(name) + "' is not a declared field"};
 }
 
 void RowReader::Store(size_t field, size_t row, std::string_view text, const char* value) {
-  const FieldDesc& f = packet_.fields[field];
+  const FieldDesc& f = fields_[field];
   Column& column = columns_[field];
   const size_t at = first_row_ + row;
   if (column.present[at]) Fail(f, row, "given twice");
@@ -166,9 +170,9 @@ void RowReader::Store(size_t field, size_t row, std::string_view text, const cha
 // Values of an in-place parse lie in the buffer; an empty one may be any
 // empty text, and the buffer's own terminating NUL stands for it.
 uint64_t RowReader::OffsetOf(const char* value) const {
-  const char* begin = packet_.buffer.data();
-  if (value >= begin && value <= begin + packet_.buffer.size()) return static_cast<uint64_t>(value - begin);
-  if (*value == '\0') return packet_.buffer.size();
+  const char* begin = buffer_.data();
+  if (value >= begin && value <= begin + buffer_.size()) return static_cast<uint64_t>(value - begin);
+  if (*value == '\0') return buffer_.size();
   throw Exception(std::string_view("Data packet value outside the packet buffer"));
 }
 

@@ -112,7 +112,7 @@ size_t RowReader::ReadPlainRow(char* data, size_t at, size_t end, size_t index) 
     // than text is checked and stored now from a copy read the same way.
     unread_.push_back(At(data, value));
     std::string_view text;
-    if (packet_.fields[field].kind != ValueKind::kText) {
+    if (fields_[field].kind != ValueKind::kText) {
       scratch_.assign(value, p);
       text = std::string_view(scratch_.data(), markup::ReadAttributeValue(scratch_.data(), quote).length);
     }

@@ -1,0 +1,340 @@
+// The packet read while it arrives: one thread waits for the bytes to grow,
+// reads the head once ROWDATA's start tag has come, then cuts the rows that
+// have come into segments (as LoadPacket cuts them: before a "<" after "/>")
+// and reads each whole segment on the worker pool into columns of its own.
+// Finish checks the frame as LoadPacket does (packet_loader.cpp), reads the
+// rows after the last segment and joins the columns.
+#include "platform/dataset/packet_stream.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/dataset/packet_encoding.h"
+#include "platform/dataset/packet_reader.h"
+#include "platform/failure/failure.h"
+#include "platform/memory/memory.h"
+#include "platform/parallel/parallel.h"
+
+namespace hr::packet {
+namespace {
+
+// A run of rows, read into columns of its own.
+struct Segment {
+  Segment(size_t from, size_t to) : begin(from), end(to) {}
+  size_t begin, end;
+  size_t rows = 0;       // counted: the rows if they are plain
+  size_t first_row = 0;  // of the segments before it, once all are read
+  std::vector<Column> columns;
+  std::optional<RowReader> reader;
+  bool plain = false;  // read whole as plain rows; false too where a row was refused
+};
+
+// Runs work(i) for every i in [0, count) on at most threads threads.
+template <class Work>
+void RunOn(size_t count, unsigned threads, const Work& work) {
+  const size_t parts = std::min<size_t>(count, threads);
+  if (parts <= 1) {
+    for (size_t i = 0; i < count; ++i) work(i);
+    return;
+  }
+  RunOnThreads(parts, [&](size_t part) {
+    for (size_t i = part; i < count; i += parts) work(i);
+  });
+}
+
+}  // namespace
+
+struct PacketStream::Reading {
+  enum class State { kHead, kRows, kOff };
+
+  Reading(bool u, const LoadOptions& o) : utf8(u), options(o), threads(ThreadsToUse(o.threads)) {}
+
+  const bool utf8;
+  const LoadOptions options;
+  const unsigned threads;
+  std::string buffer;    // appended to by the producer alone
+  char* data = nullptr;  // its room, once reserved
+  size_t room = 0;
+  std::atomic<bool> moved{false};  // the producer outgrew the room
+
+  std::mutex mutex;  // guards what follows up to the thread
+  std::condition_variable grown, settled;
+  size_t arrived = 0;  // bytes the producer has shown
+  size_t taken = 0;    // of them, those the thread has looked at
+  bool ending = false;
+  bool done = true;  // the thread has ended, or never started
+  std::thread thread;
+
+  // The thread's own while it runs, then the consumer's.
+  State state = State::kHead;
+  size_t head_scan = 0;   // where the search for ROWDATA goes on
+  size_t rows_begin = 0;  // after ROWDATA's start tag
+  size_t cut = 0;         // where the rows not yet in a segment start
+  std::vector<FieldDesc> fields;
+  std::deque<Segment> segments;  // in the packet's order, each where it was made
+
+  void Run() {
+    size_t seen = 0;
+    for (;;) {
+      size_t size;
+      {
+        std::unique_lock lock(mutex);
+        taken = seen;
+        settled.notify_all();
+        grown.wait(lock, [&] { return arrived > seen || ending; });
+        if (ending) break;
+        size = arrived;
+      }
+      if (state == State::kHead) ReadHead(size);
+      try {
+        if (state == State::kRows) ReadArrived(size);
+      } catch (...) {
+        state = State::kOff;  // no room for a segment: LoadPacket reads the rows
+      }
+      seen = size;
+      if (state == State::kOff) break;
+    }
+    std::lock_guard lock(mutex);
+    done = true;
+    settled.notify_all();
+  }
+
+  // Reads the fields once the head, up to ROWDATA's start tag, has arrived:
+  // as LoadPacket reads them from the frame, here from the head closed as a
+  // frame with no rows. kOff for a packet that is not read while it arrives.
+  void ReadHead(size_t size) noexcept {
+    constexpr std::string_view kRowData = "<ROWDATA";
+    const std::string_view text(data, size);
+    const size_t open = text.find(kRowData, head_scan);
+    if (open == text.npos) {
+      head_scan = size < kRowData.size() ? 0 : size - kRowData.size() + 1;
+      return;
+    }
+    head_scan = open;
+    const size_t gt = text.find('>', open);
+    if (gt == text.npos) return;
+    const std::string_view head = text.substr(0, gt + 1);
+    state = State::kOff;
+    try {
+      if (!utf8 && !IsUtf8Name(PacketEncoding(head))) return;
+      std::string frame(head);
+      frame += "</ROWDATA></DATAPACKET>";
+      const std::optional<RowSpan> span = ReadFrame(frame, fields);
+      if (!span || span->begin != head.size()) return;
+    } catch (...) {
+      return;  // LoadPacket meets it in Finish and raises it
+    }
+    rows_begin = cut = head.size();
+    state = State::kRows;
+  }
+
+  // Reads the whole segments of what has arrived, each ending before a "<"
+  // that has arrived.
+  void ReadArrived(size_t size) {
+    const size_t step = std::max<size_t>(options.segment_bytes, 1);
+    const size_t first = segments.size();
+    while (size - cut > step) {
+      const size_t end = NextSegmentCut(data, cut + step, size);
+      if (end == size) break;
+      segments.emplace_back(cut, end);
+      cut = end;
+    }
+    if (!Read(first)) state = State::kOff;  // Finish gives it to LoadPacket
+  }
+
+  // Reads segments[first...]: whether all are plain.
+  bool Read(size_t first) {
+    const size_t count = segments.size() - first;
+    RunOn(count, threads, [&](size_t i) { ReadSegment(segments[first + i]); });
+    return std::all_of(segments.begin() + static_cast<ptrdiff_t>(first), segments.end(),
+                       [](const Segment& s) { return s.plain; });
+  }
+
+  void ReadSegment(Segment& s) noexcept {
+    try {
+      s.rows = CountOpenTags(data, s.begin, s.end);
+      s.columns.resize(fields.size());
+      for (Column& c : s.columns) {
+        c.cells.resize(s.rows);
+        c.present.resize(s.rows);
+      }
+      s.reader.emplace(fields, std::string_view(data, room), s.columns, 0, s.rows);
+      s.plain = s.reader->ReadPlain(data, s.begin, s.end) && s.reader->Rows() == s.rows;
+    } catch (...) {
+      s.plain = false;  // LoadPacket meets it in Finish and raises it
+    }
+  }
+
+  void EndReading() noexcept {
+    {
+      std::lock_guard lock(mutex);
+      ending = true;
+    }
+    grown.notify_all();
+    if (thread.joinable()) thread.join();
+  }
+
+  // Puts back in text what the readers of segments[first...] changed.
+  void Undo(char* text, size_t first = 0) {
+    for (size_t i = first; i < segments.size(); ++i)
+      if (segments[i].reader) segments[i].reader->Undo(text);
+    while (segments.size() > first) segments.pop_back();
+  }
+
+  // The rows from cut to end, the close tag of ROWDATA: on several threads
+  // as LoadPacket reads them, or in one run where a cut falls in a row's text.
+  bool ReadRest(size_t end) {
+    const size_t first = segments.size();
+    const unsigned count = ThreadsFor(end - cut, options);
+    if (count > 1) {
+      for (const auto& [from, to] : CutRows(data, cut, end, count)) segments.emplace_back(from, to);
+      if (segments.size() - first > 1) {
+        if (Read(first)) return true;
+        Undo(data, first);
+      } else {
+        segments.pop_back();
+      }
+    }
+    segments.emplace_back(cut, end);
+    return Read(first);
+  }
+
+  // The packet of the rows read, once the frame is checked; nullopt when it
+  // is not a packet that LoadPacket reads in pieces, as plain rows, the same
+  // way.
+  std::optional<Packet> TakeRows() {
+    if (!utf8 && !IsUtf8Name(PacketEncoding(buffer))) return std::nullopt;
+    std::vector<FieldDesc> frame_fields;
+    std::optional<RowSpan> span;
+    try {
+      span = ReadFrame(buffer, frame_fields);
+    } catch (const Exception&) {
+      return std::nullopt;  // LoadPacket raises it
+    }
+    if (!span || span->begin != rows_begin || span->end < cut || frame_fields != fields) return std::nullopt;
+    if (!std::all_of(segments.begin(), segments.end(), [](const Segment& s) { return s.plain; })) return std::nullopt;
+    if (!ReadRest(span->end)) return std::nullopt;
+    return Join();
+  }
+
+  // The columns of the segments made one, and the values that the readers
+  // left as they came read in place.
+  Packet Join() {
+    Packet packet;
+    size_t rows = 0;
+    for (Segment& s : segments) {
+      s.first_row = rows;
+      rows += s.rows;
+    }
+    if (segments.size() == 1) {
+      packet.columns = std::move(segments.front().columns);
+    } else {
+      packet.columns.resize(fields.size());
+      for (Column& c : packet.columns) {
+        c.cells.resize(rows);  // uninitialised: each segment fills its own rows
+        c.present.resize(rows);
+      }
+    }
+    const bool join = segments.size() > 1;
+    RunOn(segments.size(), threads, [&](size_t i) {
+      Segment& s = segments[i];
+      const auto at = static_cast<ptrdiff_t>(s.first_row);
+      for (size_t f = 0; join && f < s.columns.size(); ++f) {
+        std::copy(s.columns[f].cells.begin(), s.columns[f].cells.end(), packet.columns[f].cells.begin() + at);
+        std::copy(s.columns[f].present.begin(), s.columns[f].present.end(), packet.columns[f].present.begin() + at);
+      }
+      s.columns = {};
+      if (s.reader->Unread()) s.reader->Finish(data);
+    });
+    segments.clear();
+    packet.fields = std::move(fields);
+    packet.row_count = rows;
+    packet.buffer = std::move(buffer);
+    return packet;
+  }
+};
+
+PacketStream::PacketStream(bool utf8, const LoadOptions& options)
+    : reading_(std::make_unique<Reading>(utf8, options)) {}
+
+PacketStream::~PacketStream() { reading_->EndReading(); }
+
+void PacketStream::Begin(size_t most_bytes) {
+  reading_->EndReading();
+  const bool utf8 = reading_->utf8;
+  const LoadOptions options = reading_->options;
+  reading_ = std::make_unique<Reading>(utf8, options);
+  Reading& r = *reading_;
+  ReserveLarge(r.buffer, most_bytes);
+  r.data = r.buffer.data();
+  r.room = r.buffer.capacity();
+  if (options.whole_document) return;
+  r.done = false;
+  try {
+    r.thread = std::thread([&r] { r.Run(); });
+  } catch (const std::system_error&) {
+    r.done = true;  // no thread: the rows are read in Finish
+  }
+}
+
+std::string& PacketStream::Buffer() { return reading_->buffer; }
+
+void PacketStream::Grew() noexcept {
+  Reading& r = *reading_;
+  if (!r.data) return;
+  if (r.buffer.data() != r.data) {
+    r.moved = true;
+    return;
+  }
+  try {
+    std::lock_guard lock(r.mutex);
+    if (r.ending) return;
+    r.arrived = r.buffer.size();
+  } catch (const std::system_error&) {
+    return;  // the readers wait for the next time, or Finish
+  }
+  r.grown.notify_one();
+}
+
+void PacketStream::Settle() {
+  Reading& r = *reading_;
+  std::unique_lock lock(r.mutex);
+  r.settled.wait(lock, [&] { return r.done || r.taken == r.arrived; });
+}
+
+void PacketStream::Stop() {
+  Reading& r = *reading_;
+  r.EndReading();
+  r.Undo(r.buffer.data());
+  r.state = Reading::State::kOff;
+}
+
+Packet PacketStream::Finish() {
+  Reading& r = *reading_;
+  r.EndReading();
+  if (r.moved) r.state = Reading::State::kOff;
+  if (!r.options.whole_document && r.state != Reading::State::kOff) {
+    if (!r.data) {
+      r.data = r.buffer.data();
+      r.room = r.buffer.capacity();
+    }
+    if (r.state == Reading::State::kHead) r.ReadHead(r.buffer.size());
+    if (r.state == Reading::State::kRows) {
+      if (std::optional<Packet> packet = r.TakeRows()) return std::move(*packet);
+    }
+  }
+  r.Undo(r.buffer.data());
+  r.state = Reading::State::kOff;
+  return LoadPacket(std::move(r.buffer), r.utf8, r.options);
+}
+
+}  // namespace hr::packet

@@ -1,0 +1,148 @@
+// A packet read while it arrives gives what the load of the whole packet
+// gives, or raises what it raises, however its bytes are cut.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dataset/client_dataset.h"
+#include "platform/dataset/packet.h"
+#include "platform/dataset/packet_cases.h"
+#include "platform/dataset/packet_stream.h"
+#include "platform/failure/failure.h"
+
+namespace hr {
+namespace {
+
+using packet::LoadOptions;
+
+// What a load gave: the fields, the row count and every cell, or the error.
+template <class Load>
+std::string Outcome(const Load& load) {
+  try {
+    const packet::Packet p = load();
+    std::string out = std::to_string(p.row_count) + " rows:";
+    for (const packet::FieldDesc& f : p.fields) out += " " + f.attr_name + "/" + f.type_name;
+    return out + "\n" + testing::Cells(p);
+  } catch (const Exception& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+// text given to a stream in pieces of piece bytes, each read before the
+// next one comes (but single bytes, which come faster than the readers wake).
+packet::Packet Streamed(std::string_view text, size_t piece, const LoadOptions& options, bool utf8 = false) {
+  packet::PacketStream stream(utf8, options);
+  stream.Begin(text.size());
+  for (size_t at = 0; at < text.size(); at += piece) {
+    stream.Buffer().append(text.substr(at, piece));
+    stream.Grew();
+    if (piece > 1) stream.Settle();
+  }
+  return stream.Finish();
+}
+
+constexpr size_t kWhole = std::numeric_limits<size_t>::max();
+// Segments of a row, of a few rows, of the usual size, each with the pieces
+// it is fed in; the whole document.
+const struct {
+  LoadOptions options;
+  std::vector<size_t> pieces;
+} kWaysToRead[] = {
+    {{false, 1, 3}, {1, 5, 1000}}, {{false, 20, 4}, {3, kWhole}}, {{}, {64, kWhole}}, {{true, 1, 2}, {2}},
+};
+
+std::vector<std::string> AllPackets() {
+  std::vector<std::string> packets = testing::PacketsOfEveryShape();
+  for (const testing::RefusedPacket& c : testing::RowsRefusedInPieces()) packets.push_back(c.packet);
+  for (const testing::RefusedPacket& c : testing::BadPackets()) packets.push_back(c.packet);
+  // Heads that are not UTF-8, or say so in other ways; a declaration cut
+  // off; ROWDATA with no rows.
+  const std::string field = R"(<FIELD attrname="V" fieldtype="string"/>)";
+  for (const char* decl :
+       {R"(<?xml version="1.0" encoding="GBK"?>)", R"(<?xml version="1.0" encoding="utf8"?>)",
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"GBK\"?>", R"(<?xml version="1.0" encoding="UTF-16"?>)",
+        R"(<?xml version="1.0" encoding="x-no-such-code"?>)", "<?xml version=\"1.0\" encoding=\"GBK\""})
+    packets.push_back(testing::MakePacket(field, "<ROW V=\"\xD6\xD0\"/><ROW V=\"&#x4E2D;\"/><ROW/>", decl));
+  std::string empty = testing::MakePacket(field, "");
+  packets.push_back(empty);
+  packets.push_back(empty.replace(empty.find("<ROWDATA></ROWDATA>"), 19, "<ROWDATA/>"));
+  return packets;
+}
+
+TEST(PacketStream, GivesWhatTheLoadGivesHoweverTheBytesCome) {
+  for (const std::string& text : AllPackets()) {
+    for (const auto& [o, pieces] : kWaysToRead) {
+      const std::string loaded = Outcome([&] { return packet::LoadPacket(text, false, o); });
+      for (const size_t piece : pieces)
+        ASSERT_EQ(Outcome([&] { return Streamed(text, piece, o); }), loaded)
+            << "pieces of " << piece << ", segments of " << o.segment_bytes << ":\n" << text;
+    }
+    // Bytes that are UTF-8 whatever the head says.
+    ASSERT_EQ(Outcome([&] { return Streamed(text, 64, {false, 1, 3}, true); }),
+              Outcome([&] { return packet::LoadPacket(text, true); }))
+        << text;
+  }
+}
+
+TEST(PacketStream, WithoutBeginOrWhenNotSettledReadsTheSame) {
+  const std::string text = testing::PacketsOfEveryShape()[2];
+  const std::string loaded = Outcome([&] { return packet::LoadPacket(text); });
+  // No room reserved: nothing is read before Finish.
+  EXPECT_EQ(Outcome([&] {
+              packet::PacketStream stream;
+              stream.Buffer() = text;
+              stream.Grew();
+              return stream.Finish();
+            }),
+            loaded);
+  // The readers as far behind as they happen to be.
+  for (const auto& [o, pieces] : kWaysToRead)
+    EXPECT_EQ(Outcome([&] {
+                packet::PacketStream stream(false, o);
+                stream.Begin(text.size());
+                for (size_t at = 0; at < text.size(); at += 16) {
+                  stream.Buffer().append(text, at, 16);
+                  stream.Grew();
+                }
+                return stream.Finish();
+              }),
+              loaded);
+}
+
+TEST(PacketStream, StopPutsBackEveryByteTheReadersChanged) {
+  const std::string text = testing::PacketsOfEveryShape()[2];
+  const size_t half = text.size() / 2;
+  packet::PacketStream stream(false, {false, 1, 3});
+  stream.Begin(text.size());
+  stream.Buffer().append(text, 0, half);
+  stream.Grew();
+  stream.Settle();
+  // The rows that arrived are read: their values end at NULs written in place.
+  ASSERT_NE(stream.Buffer().find('\0'), std::string::npos);
+  stream.Stop();
+  EXPECT_EQ(stream.Buffer(), text.substr(0, half));
+  // Nothing more is read, and what Finish gives is still the packet.
+  stream.Buffer().append(text, half);
+  stream.Grew();
+  stream.Settle();
+  EXPECT_EQ(stream.Buffer(), text);
+  EXPECT_EQ(Outcome([&] { return stream.Finish(); }), Outcome([&] { return packet::LoadPacket(text); }));
+}
+
+TEST(PacketStream, ADatasetTakesThePacketItRead) {
+  packet::PacketStream stream;
+  stream.Begin(testing::kReportPacket.size());
+  stream.Buffer() += testing::kReportPacket;
+  stream.Grew();
+  TClientDataSet ds;
+  ds.LoadFromLoadedPacket(stream.Finish());
+  ASSERT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(ds.FieldByName(u"RPT_NAME").AsString(), u"  Monthly \u6708\u62A5 ");
+  EXPECT_EQ(ds.FieldByName(u"CLL_FILE").AsBytes(), testing::kReportTemplate);
+}
+
+}  // namespace
+}  // namespace hr
