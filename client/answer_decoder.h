@@ -1,41 +1,53 @@
-// A query's ciphered answer deciphered while it arrives: the sink its long
-// text is handed to (soap_answer_stream.h), whose packet LoadAnswerUtf8 takes
-// in place of deciphering the text once it is whole.
+// A query's ciphered or base64 answer decoded while it arrives: the sink its
+// long text is handed to (soap_answer_stream.h), whose packet LoadAnswerUtf8
+// takes in place of decoding the text once it is whole.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cipher/crack.h"
 #include "client/hr_web_service_client.h"
+#include "platform/base64/base64.h"
 #include "platform/soap/soap_answer_stream.h"
 
 namespace hr {
 
 class TAnswerDecoder final : public TSoapTextSink {
  public:
-  explicit TAnswerDecoder(TCrackObj keys);
+  // For ciphered text when keys are given; else for base64 text as the
+  // service writes it, read where it lies in the body: lines of 76 digits,
+  // each ending in CR LF with the CR written "&#13;". The lines are decoded
+  // many at a time on several threads as they arrive; a base64 text of any
+  // other form (or one that starts as a refusal, "SYS") is declined and
+  // decoded whole as before.
+  explicit TAnswerDecoder(std::optional<TCrackObj> keys);
 
   void Begin(size_t most_bytes) override;
   bool Write(std::string_view text) override;
   bool End() override;
   // The text as the service writes it can be made again from the packet:
-  // uppercase hexadecimal pairs of which none is "00" (what Encrypt writes).
-  // Nothing of a text that starts as a refusal ("SYS"), which is shown whole.
+  // uppercase hexadecimal pairs of which none is "00" (what Encrypt writes),
+  // or the base64 lines decoded so far. Nothing of a text that starts as a
+  // refusal ("SYS"), which is shown whole.
   size_t Remakeable() const override;
   void Remake(size_t chars, std::string& out) const override;
+  bool ReadsInPlace() const override { return !keys_; }
 
-  // What the text deciphered to, as the whole text deciphers: the packet.
-  // Taken by the load, or dropped.
+  // What the text decoded to, as the whole text decodes: the packet. Taken
+  // by the load, or dropped.
   std::string packet;
 
  private:
   // Whether text, the next characters, keeps the text remakeable.
   bool StaysRemakeable(std::string_view text);
+  bool WriteBase64(std::string_view text);
 
-  TCrackObj keys_;
-  TCrackDecipher decipher_;
+  std::optional<TCrackObj> keys_;
+  std::optional<TCrackDecipher> decipher_;
+  std::optional<Base64LineDecoder> base64_;
   size_t chars_ = 0;       // written so far
   size_t remakeable_ = 0;  // of them
   bool canonical_ = true;  // every character so far as the service writes it
@@ -44,10 +56,10 @@ class TAnswerDecoder final : public TSoapTextSink {
   bool underscore_ = false;  // in the text (never in a remakeable part)
 };
 
-// The decoder for the answers the client's flags ask for: for ciphered
-// answers only (see answer_loading.cpp for why not base64), and none when the
-// cipher has no keys (the decoding of the whole text then says so where it
-// always has).
+// The decoder for the answers the client's flags ask for: for ciphered and
+// base64 answers (not for compressed ones, see answer_loading.cpp), and none
+// when the cipher has no keys (the decoding of the whole text then says so
+// where it always has).
 std::unique_ptr<TAnswerDecoder> NewAnswerDecoder(const THRWebServiceClient& client);
 
 }  // namespace hr

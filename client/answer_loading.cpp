@@ -54,11 +54,28 @@ bool IsAsciiBytes(std::string_view text) {
 
 }  // namespace
 
-TAnswerDecoder::TAnswerDecoder(TCrackObj keys) : keys_(std::move(keys)), decipher_(keys_) {}
+namespace {
+
+// How the service breaks its base64 lines, as the answer's body holds it:
+// CR LF, the CR written as a reference (one way in one text).
+constexpr std::string_view kBase64LineBreaks[] = {"&#xD;\n", "&#13;\n", "&#xd;\n"};
+// Lines decoded together: on threads, each a piece of at least this many characters.
+constexpr size_t kBase64BatchChars = size_t{1} << 20;
+constexpr size_t kBase64PieceChars = size_t{128} << 10;
+
+}  // namespace
+
+TAnswerDecoder::TAnswerDecoder(std::optional<TCrackObj> keys) : keys_(std::move(keys)) {
+  if (keys_) decipher_.emplace(*keys_);
+}
 
 void TAnswerDecoder::Begin(size_t most_bytes) {
   packet.clear();
-  ReserveLarge(packet, most_bytes / 2);
+  if (!keys_) {
+    base64_.emplace(std::vector<std::string>(std::begin(kBase64LineBreaks), std::end(kBase64LineBreaks)),
+                    Base64DecodeOptions{0, kBase64PieceChars}, kBase64BatchChars);
+  }
+  ReserveLarge(packet, keys_ ? most_bytes / 2 : most_bytes / 4 * 3 + 2);
 }
 
 namespace {
@@ -102,27 +119,46 @@ bool TAnswerDecoder::StaysRemakeable(std::string_view text) {
   return true;
 }
 
-size_t TAnswerDecoder::Remakeable() const { return remakeable_; }
+size_t TAnswerDecoder::Remakeable() const { return keys_ ? remakeable_ : base64_->CharsDone(); }
 
 void TAnswerDecoder::Remake(size_t chars, std::string& out) const {
-  // The pairs that hold the characters (all of them remakeable, so whole),
-  // then cut to their number.
+  // The pairs or lines that hold the characters (all of them remakeable, so
+  // whole), then cut to their number.
   const size_t start = out.size();
-  out += keys_.Encrypt(std::string_view(packet).substr(0, (chars + 1) / 2));
+  if (keys_) {
+    out += keys_->Encrypt(std::string_view(packet).substr(0, (chars + 1) / 2));
+  } else {
+    const std::string_view line_break = base64_->LineBreak();
+    const size_t line = Base64LineDecoder::kLineChars + line_break.size();
+    out += Base64Encode(std::string_view(packet).substr(0, (chars + line - 1) / line * Base64LineDecoder::kLineBytes),
+                        line_break);
+  }
   out.resize(start + chars);
 }
 
+bool TAnswerDecoder::WriteBase64(std::string_view text) {
+  if (start_.size() < 3) {
+    start_.append(text.substr(0, 3 - start_.size()));
+    if (start_ == "SYS") return false;  // a refusal is shown whole
+  }
+  return base64_->Append(text, packet);
+}
+
 bool TAnswerDecoder::Write(std::string_view text) {
+  if (!keys_) return WriteBase64(text);
   if (canonical_) canonical_ = StaysRemakeable(text);
   if (!canonical_ && !underscore_) underscore_ = text.find('_') != text.npos;
   chars_ += text.size();
   // Text beyond ASCII is deciphered through the code page: not here.
   if (!IsAsciiBytes(text)) return false;
-  decipher_.Append(text, packet);
+  decipher_->Append(text, packet);
   return true;
 }
 
 bool TAnswerDecoder::End() {
+  // A base64 text is taken only as lines that hold nothing but digits, so
+  // never with a "_".
+  if (!keys_) return base64_->Finish(packet);
   // Where pages of the text may have gone, the answer reads as the text's
   // head: enough for the query, which looks at the head for a refusal and at
   // the whole for a thread ticket, only when the text holds no "_".
@@ -130,13 +166,11 @@ bool TAnswerDecoder::End() {
 }
 
 std::unique_ptr<TAnswerDecoder> NewAnswerDecoder(const THRWebServiceClient& client) {
-  // In the order Load reads the flags. Base64 (also around a compressed
-  // packet) decodes on several threads once the text is whole, faster than
-  // one thread decodes it while it arrives over a fast link: measured on
-  // loopback, a 64 MB answer took 84 ms read whole and 124 ms streamed. The
-  // decipher chain is serial either way, so a ciphered answer is deciphered
-  // while it arrives and its text given back as it goes.
-  if (client.ZipAnswers || client.PlainAnswers || client.AnswerBase64) return nullptr;
+  // In the order Load reads the flags. The base64 around a compressed packet
+  // is left to decode on several threads once the text is whole: it is a
+  // quarter of the packet's size, and the inflate needs the whole stream.
+  if (client.ZipAnswers || client.PlainAnswers) return nullptr;
+  if (client.AnswerBase64) return std::make_unique<TAnswerDecoder>(std::nullopt);
   try {
     return std::make_unique<TAnswerDecoder>(TCrackObj());
   } catch (const Exception&) {

@@ -151,9 +151,9 @@ TEST_F(QueryTest, EveryAnswerModeLoadsWithOrWithoutTheUtf8Answer) {
   EXPECT_TRUE(host_.messages.empty());
 }
 
-// Answers of a few megabytes (ciphered ones are deciphered while they arrive,
-// the long text handed on from 2 MB): each form gives the packet the whole
-// text gives.
+// Answers of a few megabytes (ciphered and base64 ones are decoded while they
+// arrive, the long text handed on from 2 MB): each form gives the packet the
+// whole text gives.
 TEST_F(QueryTest, LargeWrappedAnswersLoadAsTheWholeTextWould) {
   std::mt19937 rng(7);
   // Names of random letters, so that even the compressed answer is large.
@@ -172,6 +172,9 @@ TEST_F(QueryTest, LargeWrappedAnswersLoadAsTheWholeTextWould) {
     std::string answer;
   } cases[] = {
       {"base64", true, false, Base64Encode(packet)},
+      // Read again from the whole text, put back from the packet.
+      {"base64 with a \"_\" at its end", true, false, Base64Encode(packet) + "_"},
+      {"base64 in lines of another length", true, false, Base64EncodeLine(packet)},
       {"cipher", false, false, CrackEncryptStr(packet)},
       // Read again from the whole text, put back from the packet.
       {"cipher with a \"_\" at its end", false, false, CrackEncryptStr(packet) + "_"},
@@ -200,33 +203,49 @@ TEST_F(QueryTest, LargeWrappedAnswersLoadAsTheWholeTextWould) {
 
 // A decoder can make again, from its packet, the prefix of the text that is
 // as the service writes it, which is what lets the received text go as it is
-// decoded; and it decodes any text as the whole text decodes.
+// decoded; and it decodes any text it takes as the whole text decodes. A
+// base64 decoder reads the body's bytes, its CRs written as references, and
+// takes only the service's lines.
 TEST_F(QueryTest, AnswerDecodersRemakeWhatIsAsTheServiceWritesIt) {
   std::string bytes(1000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 1);
   const std::string hex = CrackEncryptStr(bytes);
+  const std::string base64 = Base64Encode(bytes, "&#13;\n");
   const auto with = [](std::string text, size_t at, std::string_view s) { return text.replace(at, s.size(), s); };
   const struct {
     const char* name;
+    bool cipher;
     std::string text;
+    bool taken;
     size_t remakeable;
   } cases[] = {
-      {"hexadecimal", hex, hex.size()},
-      {"hexadecimal starting as a refusal", "SYS" + hex, 0},
-      {"hexadecimal in lowercase", with(hex, 101, "a"), 98},  // up to the piece it is in
-      {"hexadecimal with a pair of zeros", with(hex, 200, "00"), 196},
-      {"hexadecimal with a zero pair across pieces", with(hex, 6, "00"), 6},
-      {"hexadecimal with a \"_\" after whole pairs", hex.substr(0, 100) + "_" + hex.substr(100), 98},
+      {"hexadecimal", true, hex, true, hex.size()},
+      {"hexadecimal starting as a refusal", true, "SYS" + hex, true, 0},
+      {"hexadecimal in lowercase", true, with(hex, 101, "a"), true, 98},  // up to the piece it is in
+      {"hexadecimal with a pair of zeros", true, with(hex, 200, "00"), true, 196},
+      {"hexadecimal with a zero pair across pieces", true, with(hex, 6, "00"), true, 6},
+      {"hexadecimal with a \"_\" after whole pairs", true, hex.substr(0, 100) + "_" + hex.substr(100), false, 98},
+      {"base64", false, base64, true, 1000 / 57 * 82},
+      {"base64 starting as a refusal", false, "SYS" + base64.substr(3), false, 0},
+      {"base64 with a short line", false, base64.substr(0, 82 * 3 + 70) + base64.substr(82 * 3 + 76), false, 0},
+      {"base64 with a pad early", false, with(base64, 82 * 5 + 10, "="), false, 0},
+      {"base64 with CR LF", false, Base64Encode(bytes), false, 0},
+      {"base64 with a \"_\"", false, base64.substr(0, 82 * 2) + "_" + base64.substr(82 * 2), false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TAnswerDecoder decoder{TCrackObj()};
+    TAnswerDecoder decoder(c.cipher ? std::optional<TCrackObj>(TCrackObj()) : std::nullopt);
+    EXPECT_EQ(decoder.ReadsInPlace(), !c.cipher);
     decoder.Begin(c.text.size());
-    for (size_t at = 0; at < c.text.size(); at += 7)
-      ASSERT_TRUE(decoder.Write(std::string_view(c.text).substr(at, 7)));
+    bool taken = true;
+    for (size_t at = 0; at < c.text.size() && taken; at += 7) taken = decoder.Write(std::string_view(c.text).substr(at, 7));
     // A text whose head may stand for it must not hold what the query looks for in the whole.
-    EXPECT_EQ(decoder.End(), c.text.find('_') == std::string::npos || c.remakeable == 0);
-    EXPECT_EQ(decoder.packet, CrackDecryptStr(c.text));
+    taken = taken && decoder.End();
+    EXPECT_EQ(taken, c.taken);
+    if (!c.cipher && !taken) continue;  // decoded whole instead
+    std::string whole = c.text;
+    for (size_t at = 0; (at = whole.find("&#13;", at)) != std::string::npos;) whole.replace(at, 5, "\r");
+    EXPECT_EQ(decoder.packet, c.cipher ? CrackDecryptStr(c.text) : Base64Decode(whole));
     EXPECT_EQ(decoder.Remakeable(), c.remakeable);
     for (const size_t chars : {c.remakeable, c.remakeable / 2 + 1}) {
       if (chars > c.remakeable) continue;

@@ -34,6 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Any bytes survive encoding and decoding.
-  HR_FUZZ_CHECK(Base64Decode(Base64Encode(text)) == text);
+  const std::string encoded = Base64Encode(text);
+  HR_FUZZ_CHECK(Base64Decode(encoded) == text);
+
+  // Given in pieces to the line decoder, a text it takes decodes to the same
+  // bytes; the encoder's text it always takes.
+  const size_t piece = size % 97 + 1;
+  const auto by_lines = [&](std::string_view t, std::string& out) {
+    Base64LineDecoder lines({"\r\n"}, {3, 1}, 100);
+    for (size_t at = 0; at < t.size(); at += piece)
+      if (!lines.Append(t.substr(at, piece), out)) return false;
+    return lines.Finish(out);
+  };
+  std::string lines_out;
+  if (by_lines(text, lines_out)) HR_FUZZ_CHECK(lines_out == decoded);
+  lines_out.clear();
+  HR_FUZZ_CHECK(by_lines(encoded, lines_out) && lines_out == text);
   return 0;
 }

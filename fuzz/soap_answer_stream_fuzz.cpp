@@ -14,9 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t piece = data[0] % 64 + 1;
   const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
   for (const size_t split : {size_t{4}, size_t{32}}) {
-    const hr::testing::StreamedReading r = hr::testing::ReadStreamed(body, piece, split);
-    HR_FUZZ_CHECK(r.streamed == r.whole);
-    HR_FUZZ_CHECK(r.took == r.sink_text_is_output);
+    // A sink given the characters, and one that reads the body's bytes.
+    for (const bool in_place : {false, true}) {
+      const hr::testing::StreamedReading r = hr::testing::ReadStreamed(body, piece, split, false, in_place);
+      HR_FUZZ_CHECK(r.streamed == r.whole);
+      HR_FUZZ_CHECK(r.took == r.sink_text_is_output);
+    }
   }
   return 0;
 }

@@ -63,17 +63,16 @@ inline uint8_t* DecodeGroup(const uint8_t q[4], uint8_t* out) {
 
 namespace {
 
-// Lines of line_bytes input bytes joined by CR LF; 0: one line.
-std::string Encode(std::string_view bytes, size_t line_bytes) {
+// Lines of line_bytes input bytes, each followed by line_break; 0: one line.
+std::string Encode(std::string_view bytes, size_t line_bytes, std::string_view line_break = "\r\n") {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t lines = line_bytes ? bytes.size() / line_bytes : 0;
   const size_t rest = line_bytes ? bytes.size() % line_bytes : bytes.size();
-  std::string out(lines * (line_bytes / 3 * 4 + 2) + (rest + 2) / 3 * 4, '\0');
+  std::string out(lines * (line_bytes / 3 * 4 + line_break.size()) + (rest + 2) / 3 * 4, '\0');
   char* o = out.data();
   for (size_t l = 0; l < lines; ++l) {
     for (size_t g = 0; g < line_bytes / 3; ++g, in += 3) o = EncodeGroup(in, o);
-    *o++ = '\r';
-    *o++ = '\n';
+    o = std::copy(line_break.begin(), line_break.end(), o);
   }
   for (size_t g = 0; g < rest / 3; ++g, in += 3) o = EncodeGroup(in, o);
   if (rest % 3) EncodeTail(in, rest % 3, o);
@@ -83,6 +82,10 @@ std::string Encode(std::string_view bytes, size_t line_bytes) {
 }  // namespace
 
 std::string Base64Encode(std::string_view bytes) { return Encode(bytes, kLineBytes); }
+
+std::string Base64Encode(std::string_view bytes, std::string_view line_break) {
+  return Encode(bytes, kLineBytes, line_break);
+}
 
 std::string Base64EncodeLine(std::string_view bytes) { return Encode(bytes, 0); }
 
@@ -375,6 +378,106 @@ void Base64DecodeAppend(std::u16string_view text, std::string& out, const Base64
 void Base64DecodeAppend(std::string_view text, std::string& out) { Base64DecodeAppend(text, out, {}); }
 
 void Base64DecodeAppend(std::u16string_view text, std::string& out) { Base64DecodeAppend(text, out, {}); }
+
+namespace {
+
+// Decodes lines of 76 plain digits, each followed by line_break, stride
+// characters apart, to 57 bytes each. false where a line is not so; its
+// bytes are then written all the same.
+bool DecodePlainLines(const unsigned char* s, size_t lines, std::string_view line_break, uint8_t* o) {
+  constexpr size_t kGroups = Base64LineDecoder::kLineChars / 4;
+  const size_t stride = Base64LineDecoder::kLineChars + line_break.size();
+  uint32_t bad = 0;
+  for (size_t l = 0; l < lines; ++l, s += stride) {
+    for (size_t g = 0; g < kGroups; ++g, o += 3) {
+      const uint32_t a = PlainGroup(s + 4 * g);
+      bad |= a;
+      o[0] = static_cast<uint8_t>(a);
+      o[1] = static_cast<uint8_t>(a >> 8);
+      o[2] = static_cast<uint8_t>(a >> 16);
+    }
+    if (std::memcmp(s + Base64LineDecoder::kLineChars, line_break.data(), line_break.size()) != 0) bad |= kNotPlain;
+  }
+  return (bad & kNotPlain) == 0;
+}
+
+}  // namespace
+
+Base64LineDecoder::Base64LineDecoder(std::vector<std::string> line_breaks, const Base64DecodeOptions& options,
+                                     size_t batch_chars)
+    : candidates_(std::move(line_breaks)), options_(options), batch_chars_(batch_chars) {
+  for (const std::string& b : candidates_) declined_ |= b.empty() || b.size() > sizeof(break_);
+}
+
+bool Base64LineDecoder::KnowsBreak() {
+  if (break_size_ != 0) return true;
+  if (arrived_ <= kLineChars) return false;
+  bool may_come = false;
+  for (const std::string_view b : candidates_) {
+    const size_t have = std::min(arrived_ - kLineChars, b.size());
+    if (std::string_view(text_ + kLineChars, have) != b.substr(0, have)) continue;
+    if (have < b.size()) {
+      may_come = true;
+      continue;
+    }
+    std::copy(b.begin(), b.end(), break_);
+    break_size_ = b.size();
+    return true;
+  }
+  if (!may_come) declined_ = true;  // a first line of another form
+  return false;
+}
+
+bool Base64LineDecoder::Append(std::string_view text, std::string& out) {
+  if (declined_) return false;
+  if (!text_) text_ = text.data();
+  if (text.data() != text_ + arrived_) return !(declined_ = true);
+  arrived_ += text.size();
+  if (!KnowsBreak()) return !declined_;
+  const size_t stride = kLineChars + break_size_;
+  if (arrived_ - CharsDone() < batch_chars_) return true;
+  return DecodeLines(arrived_ / stride - lines_, out);
+}
+
+bool Base64LineDecoder::Finish(std::string& out) {
+  if (declined_) return false;
+  // A text of one short line has no break.
+  if (KnowsBreak() && !DecodeLines(arrived_ / (kLineChars + break_size_) - lines_, out)) return false;
+  // The last line: digits and "=" only, decoded as the end of the whole text is.
+  const auto* s = reinterpret_cast<const unsigned char*>(text_) + CharsDone();
+  const size_t n = arrived_ - CharsDone();
+  size_t digits = 0;
+  for (size_t i = 0; i < n; ++i) digits += TakesPlace(s[i]);
+  if (digits != n || (break_size_ == 0 && n > kLineChars)) return !(declined_ = true);
+  if (n) DecodeOnOneThread(s, n, out);
+  return true;
+}
+
+bool Base64LineDecoder::DecodeLines(size_t lines, std::string& out) {
+  if (lines == 0) return true;
+  const size_t stride = kLineChars + break_size_;
+  const size_t start = out.size();
+  out.resize(start + lines * kLineBytes);
+  const auto* s = reinterpret_cast<const unsigned char*>(text_) + CharsDone();
+  auto* o = reinterpret_cast<uint8_t*>(out.data()) + start;
+  const size_t parts = std::clamp<size_t>(lines * stride / std::max<size_t>(options_.min_piece_chars, 1), 1,
+                                          ThreadsToUse(options_.threads));
+  const std::string_view line_break(break_, break_size_);
+  std::vector<char> plain(parts);
+  const auto decode = [&](size_t i) {
+    const size_t first = lines * i / parts, end = lines * (i + 1) / parts;
+    plain[i] = DecodePlainLines(s + first * stride, end - first, line_break, o + first * kLineBytes);
+  };
+  if (parts == 1) decode(0);
+  else RunOnThreads(parts, decode);
+  if (std::find(plain.begin(), plain.end(), 0) != plain.end()) {
+    out.resize(start);
+    declined_ = true;
+    return false;
+  }
+  lines_ += lines;
+  return true;
+}
 
 std::string Base64Decode(std::string_view text) {
   std::string out;

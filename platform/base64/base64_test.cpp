@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -230,6 +231,89 @@ TEST(Base64, RoundTripsALargeTextOnThreads) {
   out = text;
   Base64DecodeInPlace(out, Base64DecodeOptions{8, 64 << 10});
   EXPECT_TRUE(out == bytes);
+}
+
+// A text given to a line decoder in pieces of piece characters, its breaks
+// written as line_break or "&#xD;\n": its bytes, or nothing where it was
+// declined. At every cut, the lines done are written
+// again from the bytes as the text wrote them.
+std::optional<std::string> DecodedByLines(std::string_view text, std::string_view line_break, size_t piece,
+                                          size_t batch, unsigned threads) {
+  Base64LineDecoder decoder({"&#xD;\n", std::string(line_break)}, {threads, 1}, batch);
+  std::string out = "kept";
+  const size_t stride = Base64LineDecoder::kLineChars + line_break.size();
+  for (size_t at = 0; at < text.size(); at += piece) {
+    if (!decoder.Append(text.substr(at, piece), out)) return std::nullopt;
+    const size_t done = decoder.CharsDone();
+    EXPECT_LE(done, std::min(at + piece, text.size()));
+    EXPECT_EQ(out.size(), 4 + done / stride * Base64LineDecoder::kLineBytes);
+    EXPECT_EQ(Base64Encode(std::string_view(out).substr(4), decoder.LineBreak()), text.substr(0, done)) << at;
+  }
+  if (!decoder.Finish(out)) return std::nullopt;
+  EXPECT_EQ(out.substr(0, 4), "kept");
+  return out.substr(4);
+}
+
+// The line decoder gives what the whole text decodes to for every text as
+// the encoder writes it, cut anywhere, and declines any other.
+TEST(Base64, DecodesLinesAsTheyArriveAsTheWholeTextOrDeclines) {
+  std::mt19937 rng(3);
+  const auto random_bytes = [&](size_t n) {
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    return bytes;
+  };
+  const std::string reference_break = "&#13;\n";  // as an answer's text holds it, the CR a reference
+  const std::string lines = Base64Encode(random_bytes(57 * 9 + 20), reference_break);
+  const auto with = [](std::string text, size_t at, std::string_view s) { return text.replace(at, s.size(), s); };
+  const struct {
+    const char* name;
+    std::string text;
+    std::string line_break;
+    bool regular;
+  } cases[] = {
+      {"empty", "", reference_break, true},
+      {"one short line", Base64Encode(random_bytes(20), reference_break), reference_break, true},
+      {"one short line, padded", Base64Encode(random_bytes(56), reference_break), reference_break, true},
+      {"one whole line", Base64Encode(random_bytes(57), reference_break), reference_break, true},
+      {"whole lines and a padded one", Base64Encode(random_bytes(57 * 7 + 1), reference_break), reference_break, true},
+      {"whole lines only", Base64Encode(random_bytes(57 * 6), reference_break), reference_break, true},
+      {"CR LF breaks", Base64Encode(random_bytes(57 * 4 + 30)), "\r\n", true},
+      {"the other break", Base64Encode(random_bytes(57 * 5 + 30), "&#xD;\n"), reference_break, true},
+      {"a \"=\" within a line", with(lines, 82 * 3 + 40, "="), reference_break, false},
+      {"a character outside the alphabet", with(lines, 82 * 2 + 5, "_"), reference_break, false},
+      {"a short line before the last", lines.substr(0, 82 * 2 + 70) + lines.substr(82 * 2 + 76), reference_break,
+       false},
+      {"another break", with(lines, 82 * 4 + 76, "&#xD;\n"), reference_break, false},
+      {"CR LF breaks where references are due", Base64Encode(random_bytes(57 * 4 + 30)), reference_break, false},
+      {"a blank first", " " + lines, reference_break, false},
+      {"a break cut short last", lines.substr(0, 82 * 8 + 79), reference_break, false},
+      {"something after the last line", lines + "\n", reference_break, false},
+  };
+  for (const auto& c : cases) {
+    std::string whole_text = c.text;
+    for (const char* reference : {"&#13;", "&#xD;"})
+      for (size_t at = 0; (at = whole_text.find(reference, at)) != std::string::npos;) whole_text.replace(at, 5, "\r");
+    const std::string whole = Base64Decode(whole_text);
+    for (const size_t piece : {1, 5, 82, 1000}) {
+      for (const size_t batch : {1, 300}) {
+        SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece) + ", batches of " +
+                     std::to_string(batch));
+        const std::optional<std::string> decoded = DecodedByLines(c.text, c.line_break, piece, batch, 3);
+        EXPECT_EQ(decoded.has_value(), c.regular);
+        if (decoded) {
+          EXPECT_EQ(*decoded, whole);
+        }
+      }
+    }
+  }
+  // Pieces must follow each other in one buffer.
+  Base64LineDecoder decoder({reference_break});
+  std::string out;
+  const std::string copy = lines;
+  EXPECT_TRUE(decoder.Append(std::string_view(lines).substr(0, 100), out));
+  EXPECT_FALSE(decoder.Append(std::string_view(copy).substr(100), out));
+  EXPECT_FALSE(decoder.Finish(out));
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ struct TSoapAnswerStream::Reader {
   std::condition_variable settled;
   size_t taken = 0;  // by the thread, of the body; kNone once it reads no more
   std::thread thread;
+  bool in_place = false;  // the sink reads the body's bytes (ReadsInPlace)
 
   // The thread's own.
   State state = State::kSeeking;
@@ -175,6 +176,7 @@ struct TSoapAnswerStream::Reader {
       if (window < start + min_bytes) return false;
       begin = fed = buffer_end = start;
       state = State::kText;
+      in_place = sink.ReadsInPlace();
       sink.Begin(announced - begin);
       return true;
     }
@@ -185,6 +187,7 @@ struct TSoapAnswerStream::Reader {
   // Reads the text that has arrived, up to a reference or CR whose reading
   // depends on bytes still to come.
   void Feed(size_t available, bool whole) {
+    if (in_place) return FeedInPlace(available, whole);
     const size_t lt = Find(data, fed, available, '<');
     const bool last = lt != kNone;  // the text ends at stop, with a '<' that decides what is open there
     const size_t stop = last ? lt : available;
@@ -237,6 +240,39 @@ struct TSoapAnswerStream::Reader {
     if (state != State::kText) return;
     end = stop;
     state = sink.End() ? State::kTaken : State::kDeclined;
+  }
+
+  // The body's bytes as they are, up to the text's end.
+  void FeedInPlace(size_t available, bool whole) {
+    const size_t lt = Find(data, fed, available, '<');
+    const size_t stop = lt == kNone ? available : lt;
+    for (size_t n; fed < stop && state == State::kText; fed += n) {
+      n = std::min(stop - fed, kBufferBytes);
+      Deliver(std::string_view(data + fed, n), fed + n);
+    }
+    if (state != State::kText || (lt == kNone && !whole)) return;
+    if (lt == kNone) return Decline();
+    end = stop;
+    head = ReadHead(head);
+    state = sink.End() ? State::kTaken : State::kDeclined;
+  }
+
+  // The characters that raw, the text's first bytes, stands for, read as the
+  // answer's reading reads them, up to a reference or CR LF that may go on
+  // past raw (or a null): the head of a text read in place.
+  static std::string ReadHead(std::string_view raw) {
+    size_t cut = std::min(raw.find('\0'), raw.size());
+    const size_t amp = raw.substr(0, cut).rfind('&');
+    if (amp != kNone) {
+      size_t decides = amp + 1;
+      while (decides < cut && markup::kInReference[static_cast<uint8_t>(raw[decides])]) ++decides;
+      if (decides == cut) cut = amp;
+    }
+    if (cut > 0 && raw[cut - 1] == '\r') --cut;
+    std::string chars(raw.substr(0, cut));
+    chars += '<';  // ends the text as the body's next tag would
+    chars.resize(markup::ReadText(chars.data(), cut));
+    return chars;
   }
 
   // Room for bytes more in buffer, emptied first when they do not fit.
@@ -369,7 +405,9 @@ void TSoapAnswerStream::PutBack(std::string& body) const {
     std::memcpy(body.data() + at, bytes.data(), bytes.size());
     at += bytes.size();
   };
-  Escaped(text, r.carriage_return, put);
+  // A sink that reads in place remakes the body's bytes themselves.
+  if (r.in_place) put(text);
+  else Escaped(text, r.carriage_return, put);
   if (text.size() != r.given_back_chars || at != r.given_back_end)
     throw ESOAPError("the received text cannot be made again");
 }

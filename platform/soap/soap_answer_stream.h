@@ -8,7 +8,8 @@
 // characters to a sink on a thread of its own, in order, read as the answer's
 // reading reads character data (references, CR LF and bare CRs). A text
 // holding a null (not one text to that reading) or an overlong reference is
-// declined, and so is one the sink declines. Whether the text handed on is an
+// declined, and so is one the sink declines (a sink that reads the body's
+// bytes in place, ReadsInPlace, checks the text itself). Whether the text handed on is an
 // output of the answer is known only once the answer is whole: TSoapAnswer
 // checks the frame as it does anyway and asks Took with the text it found.
 // Where they differ, what the sink made is not the answer's, and the text is
@@ -47,6 +48,15 @@ class TSoapTextSink {
     (void)chars;
     (void)out;
   }
+  // Whether the sink reads the text as the body holds it, references and
+  // all, instead of the characters they stand for: Write is then given the
+  // body's own bytes up to the text's end, each piece where it lies in the
+  // body, which keeps them (but for the pages given back, those the sink can
+  // remake) until the stream has ended, so the sink may read them later. Its
+  // characters, for Remakeable and Remake too, are the body's bytes. Such a
+  // sink must decline any text that would not read as what it makes of it:
+  // the stream looks only for the text's end.
+  virtual bool ReadsInPlace() const { return false; }
 };
 
 class TSoapAnswerStream final : public HttpBodyReader {

@@ -78,18 +78,24 @@ TEST(SoapAnswerStream, ReadsWhatTheWholeAnswerReadsAndTakesOnlyTheSingleOutput) 
   };
   for (const auto& c : cases) {
     for (const size_t piece : {1, 2, 3, 5, 7, 64, 4096}) {
-      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
-      const testing::StreamedReading r = testing::ReadStreamed(c.body, piece, kSplit);
-      EXPECT_EQ(r.streamed, r.whole);
-      EXPECT_EQ(r.took, c.took);
-      EXPECT_EQ(r.sink_text_is_output, c.took);
+      for (const bool in_place : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece) + (in_place ? ", in place" : ""));
+        const testing::StreamedReading r = testing::ReadStreamed(c.body, piece, kSplit, false, in_place);
+        EXPECT_EQ(r.streamed, r.whole);
+        // What the stream leaves to the answer's reading, a sink that reads
+        // in place reads itself.
+        const bool took = c.took || (in_place && std::string_view(c.name) == "an overlong reference");
+        EXPECT_EQ(r.took, took);
+        EXPECT_EQ(r.sink_text_is_output, took);
+      }
     }
   }
 }
 
 // With pages given back as the text arrives, the body no longer holds the
 // text: an answer whose output it is reads as before, and any other is read
-// as before once the text is put back.
+// as before once the text is put back (as the sink's characters or, for a
+// sink that reads in place, as the body's bytes).
 TEST(SoapAnswerStream, GivesBackPagesOfTheTextAndPutsThemBackWhereTheTextIsNotTheOutput) {
   std::string long_text;
   while (long_text.size() < (3 << 20)) long_text += kLines + "&#13;\n";
@@ -126,8 +132,9 @@ TEST(SoapAnswerStream, GivesBackPagesOfTheTextAndPutsThemBackWhereTheTextIsNotTh
   };
   for (const auto& c : cases) {
     for (const size_t piece : {65536, 99991, 1 << 20}) {
-      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
-      const testing::StreamedReading r = testing::ReadStreamed(c.body, piece, kSplit, true);
+      const bool in_place = piece == 99991;
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece) + (in_place ? ", in place" : ""));
+      const testing::StreamedReading r = testing::ReadStreamed(c.body, piece, kSplit, true, in_place);
       EXPECT_TRUE(r.gave_back);
       const auto differ = std::mismatch(r.streamed.begin(), r.streamed.end(), r.whole.begin(), r.whole.end());
       EXPECT_TRUE(r.streamed == r.whole) << "from " << differ.first - r.streamed.begin() << ": "

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/markup/escaped_text.h"
 #include "platform/soap/soap_answer_stream.h"
 #include "platform/soap/soap_call.h"
 #include "platform/soap/soap_errors.h"
@@ -21,6 +22,34 @@ class Collecting final : public TSoapTextSink {
   void Remake(size_t chars, std::string& out) const override { out.append(text, 0, chars); }
 
   std::string text;
+};
+
+// The same for the body's bytes as they lie (ReadsInPlace): it reads them as
+// character data once they are whole, as the answer's reading does, and
+// declines a text with a null, which that reading does not take as one text.
+class CollectingInPlace final : public TSoapTextSink {
+ public:
+  void Begin(size_t) override { raw.clear(), text.clear(); }
+  bool Write(std::string_view piece) override {
+    if (!raw.empty() && piece.data() != last_end_) return false;  // not where the body holds it
+    raw += piece;
+    last_end_ = piece.data() + piece.size();
+    return true;
+  }
+  bool End() override {
+    if (raw.find('\0') != std::string::npos) return false;
+    text = raw + "<";  // what ends the text in the body
+    text.resize(markup::ReadText(text.data(), raw.size()));
+    return true;
+  }
+  size_t Remakeable() const override { return raw.size(); }
+  void Remake(size_t chars, std::string& out) const override { out.append(raw, 0, chars); }
+  bool ReadsInPlace() const override { return true; }
+
+  std::string raw, text;
+
+ private:
+  const char* last_end_ = nullptr;
 };
 
 // The outputs a reading gives, the single one as first_of reads it, or the
@@ -43,9 +72,9 @@ std::string Outputs(Read read, First first_of) {
   }
 }
 
-}  // namespace
-
-StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_bytes, bool give_back_pages) {
+template <class Sink>
+StreamedReading ReadStreamedInto(Sink& sink, std::string_view body, size_t piece, size_t split_bytes,
+                                 bool give_back_pages) {
   TSoapAnswerOptions options;
   options.split_bytes = split_bytes;
   // Tiny pieces put cuts everywhere in a small answer; a large one (the
@@ -57,7 +86,6 @@ StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_b
   r.whole = Outputs([&] { return TSoapAnswer(std::string(body), 200, options); },
                     [&](const TSoapAnswer& a) { return output = std::string(a.Utf8()); });
 
-  Collecting sink;
   TSoapAnswerStream stream(sink, split_bytes, give_back_pages);
   std::string received;
   received.reserve(body.size());  // as the transport reserves it: it never moves
@@ -81,6 +109,18 @@ StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_b
                        });
   r.sink_text_is_output = r.took && head_ok && sink.text == output;
   return r;
+}
+
+}  // namespace
+
+StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_bytes, bool give_back_pages,
+                             bool in_place) {
+  if (in_place) {
+    CollectingInPlace sink;
+    return ReadStreamedInto(sink, body, piece, split_bytes, give_back_pages);
+  }
+  Collecting sink;
+  return ReadStreamedInto(sink, body, piece, split_bytes, give_back_pages);
 }
 
 }  // namespace hr::testing

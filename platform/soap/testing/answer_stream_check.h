@@ -22,7 +22,9 @@ struct StreamedReading {
 // piece: the bytes the body grows by each time; split_bytes: the least a long
 // text holds (TSoapAnswerOptions), for the stream as for both readings. With
 // give_back_pages the sink can remake all it was given, so the stream gives
-// back what pages it can.
-StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_bytes, bool give_back_pages = false);
+// back what pages it can. With in_place the sink reads the body's bytes
+// (TSoapTextSink::ReadsInPlace) and their carriage returns itself.
+StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_bytes, bool give_back_pages = false,
+                             bool in_place = false);
 
 }  // namespace hr::testing
