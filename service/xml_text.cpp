@@ -130,7 +130,7 @@ std::string XmlName(std::string_view utf8) {
       name += '_';
     }
   }
-  if (name.empty()) name = "_";
+  if (name.empty()) name.push_back('_');
   return name;
 }
 
