@@ -11,6 +11,7 @@
 #include "cipher/crack.h"
 #include "client/hr_web_service_client.h"
 #include "platform/base64/base64.h"
+#include "platform/dataset/packet_stream.h"
 #include "platform/soap/soap_answer_stream.h"
 
 namespace hr {
@@ -33,12 +34,14 @@ class TAnswerDecoder final : public TSoapTextSink {
   // or the base64 lines decoded so far. Nothing of a text that starts as a
   // refusal ("SYS"), which is shown whole.
   size_t Remakeable() const override;
+  // Puts back first what the packet's readers changed (they read nothing
+  // more afterwards).
   void Remake(size_t chars, std::string& out) const override;
   bool ReadsInPlace() const override { return !keys_; }
 
-  // What the text decoded to, as the whole text decodes: the packet. Taken
-  // by the load, or dropped.
-  std::string packet;
+  // What the text decoded to, as the whole text decodes: the packet, its
+  // rows read as it grows. Taken by the load (Finish), or dropped.
+  mutable packet::PacketStream packet;
 
  private:
   // Whether text, the next characters, keeps the text remakeable.
@@ -49,6 +52,7 @@ class TAnswerDecoder final : public TSoapTextSink {
   std::optional<TCrackDecipher> decipher_;
   std::optional<Base64LineDecoder> base64_;
   size_t chars_ = 0;       // written so far
+  size_t room_ = 0;        // bytes the packet has room for
   size_t remakeable_ = 0;  // of them
   bool canonical_ = true;  // every character so far as the service writes it
   std::string start_;      // the first three characters

@@ -12,7 +12,6 @@
 #include "platform/failure/failure.h"
 #include "platform/host/host.h"
 #include "platform/inflate/inflate.h"
-#include "platform/memory/memory.h"
 
 namespace hr {
 
@@ -70,12 +69,14 @@ TAnswerDecoder::TAnswerDecoder(std::optional<TCrackObj> keys) : keys_(std::move(
 }
 
 void TAnswerDecoder::Begin(size_t most_bytes) {
-  packet.clear();
   if (!keys_) {
     base64_.emplace(std::vector<std::string>(std::begin(kBase64LineBreaks), std::end(kBase64LineBreaks)),
                     Base64DecodeOptions{0, kBase64PieceChars}, kBase64BatchChars);
   }
-  ReserveLarge(packet, keys_ ? most_bytes / 2 : most_bytes / 4 * 3 + 2);
+  // Two hexadecimal digits or four base64 digits make at most one or three
+  // bytes (a pair cut by a piece waits for its second digit).
+  room_ = keys_ ? most_bytes / 2 + 1 : most_bytes / 4 * 3 + 3;
+  packet.Begin(room_);
 }
 
 namespace {
@@ -85,17 +86,16 @@ inline unsigned NotHexDigit(unsigned char c) {
   return !((static_cast<unsigned char>(c - '0') < 10) | (static_cast<unsigned char>(c - 'A') < 6));
 }
 
-bool AllHexDigits(std::string_view text) {
-  unsigned bad = 0;
-  for (const char c : text) bad |= NotHexDigit(static_cast<unsigned char>(c));
+// Whether text, whole pairs, is uppercase hexadecimal with no pair "00". One
+// pass, its flags a byte wide, so that the compiler takes many pairs at once.
+bool AllNonZeroHexPairs(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  unsigned char bad = 0;
+  for (size_t i = 0; i + 1 < text.size(); i += 2) {
+    const unsigned char a = p[i], b = p[i + 1];
+    bad |= static_cast<unsigned char>(NotHexDigit(a) | NotHexDigit(b) | ((a == '0') & (b == '0')));
+  }
   return bad == 0;
-}
-
-// Whether text, which starts with a whole pair, holds the pair "00".
-bool HoldsZeroPair(std::string_view text) {
-  unsigned zero = 0;
-  for (size_t at = 0; at + 1 < text.size(); at += 2) zero |= (text[at] == '0') & (text[at + 1] == '0');
-  return zero != 0;
 }
 
 }  // namespace
@@ -105,15 +105,16 @@ bool TAnswerDecoder::StaysRemakeable(std::string_view text) {
     start_.append(text.substr(0, 3 - start_.size()));
     if (start_ == "SYS") return false;
   }
-  if (!AllHexDigits(text)) return false;
+  if (text.empty()) return true;
   // A pair of zeros is what no enciphering writes; it deciphers like the
   // pair of the mask, which is what would be written again.
   size_t at = 0;
   if (chars_ % 2) {
-    if (pending_digit_ == '0' && text[0] == '0') return false;
+    if (NotHexDigit(text[0]) || (pending_digit_ == '0' && text[0] == '0')) return false;
     at = 1;
   }
-  if (HoldsZeroPair(text.substr(at))) return false;
+  if (!AllNonZeroHexPairs(text.substr(at))) return false;
+  if ((text.size() - at) % 2 && NotHexDigit(text.back())) return false;
   if ((chars_ + text.size()) % 2) pending_digit_ = text.back();
   remakeable_ = (chars_ + text.size()) / 2 * 2;
   return true;
@@ -124,14 +125,15 @@ size_t TAnswerDecoder::Remakeable() const { return keys_ ? remakeable_ : base64_
 void TAnswerDecoder::Remake(size_t chars, std::string& out) const {
   // The pairs or lines that hold the characters (all of them remakeable, so
   // whole), then cut to their number.
+  packet.Stop();
+  const std::string_view bytes = packet.Buffer();
   const size_t start = out.size();
   if (keys_) {
-    out += keys_->Encrypt(std::string_view(packet).substr(0, (chars + 1) / 2));
+    out += keys_->Encrypt(bytes.substr(0, (chars + 1) / 2));
   } else {
     const std::string_view line_break = base64_->LineBreak();
     const size_t line = Base64LineDecoder::kLineChars + line_break.size();
-    out += Base64Encode(std::string_view(packet).substr(0, (chars + line - 1) / line * Base64LineDecoder::kLineBytes),
-                        line_break);
+    out += Base64Encode(bytes.substr(0, (chars + line - 1) / line * Base64LineDecoder::kLineBytes), line_break);
   }
   out.resize(start + chars);
 }
@@ -141,7 +143,11 @@ bool TAnswerDecoder::WriteBase64(std::string_view text) {
     start_.append(text.substr(0, 3 - start_.size()));
     if (start_ == "SYS") return false;  // a refusal is shown whole
   }
-  return base64_->Append(text, packet);
+  chars_ += text.size();
+  if (chars_ / 4 * 3 + 3 > room_) return false;  // the packet's room never moves
+  const bool taken = base64_->Append(text, packet.Buffer());
+  packet.Grew();
+  return taken;
 }
 
 bool TAnswerDecoder::Write(std::string_view text) {
@@ -150,15 +156,22 @@ bool TAnswerDecoder::Write(std::string_view text) {
   if (!canonical_ && !underscore_) underscore_ = text.find('_') != text.npos;
   chars_ += text.size();
   // Text beyond ASCII is deciphered through the code page: not here.
-  if (!IsAsciiBytes(text)) return false;
-  decipher_->Append(text, packet);
+  // (Hexadecimal as the service writes it is ASCII.)
+  if (!canonical_ && !IsAsciiBytes(text)) return false;
+  if (chars_ / 2 + 1 > room_) return false;  // the packet's room never moves
+  decipher_->Append(text, packet.Buffer());
+  packet.Grew();
   return true;
 }
 
 bool TAnswerDecoder::End() {
   // A base64 text is taken only as lines that hold nothing but digits, so
   // never with a "_".
-  if (!keys_) return base64_->Finish(packet);
+  if (!keys_) {
+    const bool taken = base64_->Finish(packet.Buffer());
+    packet.Grew();
+    return taken;
+  }
   // Where pages of the text may have gone, the answer reads as the text's
   // head: enough for the query, which looks at the head for a refusal and at
   // the whole for a thread ticket, only when the text holds no "_".
@@ -246,8 +259,8 @@ class AnswerHead {
 // out of it.
 // decoded, when given, is what the answer's text decodes to in its form.
 template <class Text>
-void Load(THRWebServiceClient& client, const Text& answer, Text* owned, std::string* decoded, TClientDataSet* dataset,
-          String& error) {
+void Load(THRWebServiceClient& client, const Text& answer, Text* owned, packet::PacketStream* decoded,
+          TClientDataSet* dataset, String& error) {
   using View = std::basic_string_view<typename Text::value_type>;
   const auto release = [&] {
     if (owned) Text().swap(*owned);
@@ -259,18 +272,26 @@ void Load(THRWebServiceClient& client, const Text& answer, Text* owned, std::str
         // Compressed answers travel as base64, the one lossless form a SOAP
         // text can carry.
         std::string stream;
-        if (decoded) stream = std::move(*decoded);
-        else stream = DecodeBase64(answer, owned);
+        if (decoded) {
+          decoded->Stop();  // the bytes are no packet
+          stream = std::move(decoded->Buffer());
+        } else {
+          stream = DecodeBase64(answer, owned);
+        }
         release();
         InflateAnswer(client, stream);
         dataset->LoadFromPacket(std::move(stream));
       } else if (!client.PlainAnswers) {
-        std::string packet;
-        if (decoded) packet = std::move(*decoded);
-        else if (client.AnswerBase64) packet = DecodeBase64(answer, owned);
-        else packet = Decipher(answer, owned);
-        release();
-        dataset->LoadFromPacket(std::move(packet));
+        if (decoded) {
+          release();
+          dataset->LoadFromLoadedPacket(decoded->Finish());
+        } else {
+          std::string packet;
+          if (client.AnswerBase64) packet = DecodeBase64(answer, owned);
+          else packet = Decipher(answer, owned);
+          release();
+          dataset->LoadFromPacket(std::move(packet));
+        }
       } else {
         LoadPlain(*dataset, answer, owned);
       }

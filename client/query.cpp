@@ -136,7 +136,7 @@ void OpenSQL(THRWebServiceClient& client, const String& statement, TClientDataSe
   }
 
   const QueryCall query(client.Service);
-  const std::unique_ptr<TAnswerDecoder> decoder = NewAnswerDecoder(client);
+  std::unique_ptr<TAnswerDecoder> decoder = NewAnswerDecoder(client);
   bool decoded = false;
   String error;
   std::string answer;
@@ -166,7 +166,7 @@ void OpenSQL(THRWebServiceClient& client, const String& statement, TClientDataSe
     else if (answer.starts_with("SYS")) client.LastFailure = RefusalOf(answer);
   }
   // A packet made of an answer that is not loaded goes before the load.
-  if (decoder && (!decoded || !error.empty())) decoder->packet = std::string();
+  if (!decoded || !error.empty()) decoder.reset();
   if (error.empty()) LoadAnswerUtf8(client, std::move(answer), decoded ? decoder.get() : nullptr, &dataset, error);
 
   try {

@@ -245,7 +245,8 @@ TEST_F(QueryTest, AnswerDecodersRemakeWhatIsAsTheServiceWritesIt) {
     if (!c.cipher && !taken) continue;  // decoded whole instead
     std::string whole = c.text;
     for (size_t at = 0; (at = whole.find("&#13;", at)) != std::string::npos;) whole.replace(at, 5, "\r");
-    EXPECT_EQ(decoder.packet, c.cipher ? CrackDecryptStr(c.text) : Base64Decode(whole));
+    decoder.packet.Stop();
+    EXPECT_EQ(decoder.packet.Buffer(), c.cipher ? CrackDecryptStr(c.text) : Base64Decode(whole));
     EXPECT_EQ(decoder.Remakeable(), c.remakeable);
     for (const size_t chars : {c.remakeable, c.remakeable / 2 + 1}) {
       if (chars > c.remakeable) continue;
