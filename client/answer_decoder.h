@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cipher/crack.h"
+#include "client/decipher_thread.h"
 #include "client/hr_web_service_client.h"
 #include "platform/base64/base64.h"
 #include "platform/dataset/packet_stream.h"
@@ -50,6 +51,9 @@ class TAnswerDecoder final : public TSoapTextSink {
 
   std::optional<TCrackObj> keys_;
   std::optional<TCrackDecipher> decipher_;
+  // Where a thread can be started, the decipher runs there (declared after
+  // what it uses, so that it is drained first).
+  std::unique_ptr<TDecipherThread> decipher_thread_;
   std::optional<Base64LineDecoder> base64_;
   size_t chars_ = 0;       // written so far
   size_t room_ = 0;        // bytes the packet has room for

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
 
 #include "cipher/crack.h"
@@ -77,6 +78,13 @@ void TAnswerDecoder::Begin(size_t most_bytes) {
   // bytes (a pair cut by a piece waits for its second digit).
   room_ = keys_ ? most_bytes / 2 + 1 : most_bytes / 4 * 3 + 3;
   packet.Begin(room_);
+  if (keys_) {
+    try {
+      decipher_thread_ = std::make_unique<TDecipherThread>(*decipher_, packet);
+    } catch (const std::system_error&) {
+      decipher_thread_.reset();  // deciphered on the stream's thread
+    }
+  }
 }
 
 namespace {
@@ -125,6 +133,7 @@ size_t TAnswerDecoder::Remakeable() const { return keys_ ? remakeable_ : base64_
 void TAnswerDecoder::Remake(size_t chars, std::string& out) const {
   // The pairs or lines that hold the characters (all of them remakeable, so
   // whole), then cut to their number.
+  if (decipher_thread_) decipher_thread_->Drain();
   packet.Stop();
   const std::string_view bytes = packet.Buffer();
   const size_t start = out.size();
@@ -159,8 +168,12 @@ bool TAnswerDecoder::Write(std::string_view text) {
   // (Hexadecimal as the service writes it is ASCII.)
   if (!canonical_ && !IsAsciiBytes(text)) return false;
   if (chars_ / 2 + 1 > room_) return false;  // the packet's room never moves
-  decipher_->Append(text, packet.Buffer());
-  packet.Grew();
+  if (decipher_thread_) {
+    decipher_thread_->Push(text);
+  } else {
+    decipher_->Append(text, packet.Buffer());
+    packet.Grew();
+  }
   return true;
 }
 
@@ -172,6 +185,7 @@ bool TAnswerDecoder::End() {
     packet.Grew();
     return taken;
   }
+  if (decipher_thread_ && !decipher_thread_->Drain()) return false;
   // Where pages of the text may have gone, the answer reads as the text's
   // head: enough for the query, which looks at the head for a refusal and at
   // the whole for a thread ticket, only when the text holds no "_".
