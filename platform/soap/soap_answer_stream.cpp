@@ -83,12 +83,13 @@ bool IsWrittenAgain(std::string_view reference, std::string_view& carriage_retur
 struct TSoapAnswerStream::Reader {
   enum class State { kSeeking, kText, kTaken, kDeclined };
 
-  Reader(TSoapTextSink& s, size_t min, bool give_back)
-      : sink(s), min_bytes(std::max<size_t>(min, 1)), give_back_pages(give_back) {}
+  Reader(TSoapTextSink& s, size_t min, bool give_back, bool caller)
+      : sink(s), min_bytes(std::max<size_t>(min, 1)), give_back_pages(give_back), on_caller(caller) {}
 
   TSoapTextSink& sink;
   const size_t min_bytes;
   const bool give_back_pages;
+  const bool on_caller;  // no thread: read in Received and Ended
 
   std::mutex mutex;  // guards what follows up to the thread
   std::condition_variable grown;
@@ -96,9 +97,8 @@ struct TSoapAnswerStream::Reader {
   size_t size = 0;             // of it received
   size_t announced = 0;
   bool ended = false;
-  std::condition_variable settled;
-  size_t taken = 0;  // by the thread, of the body; kNone once it reads no more
   std::thread thread;
+  bool stopped = false;  // read on the caller's thread, and reads no more
   bool in_place = false;  // the sink reads the body's bytes (ReadsInPlace)
 
   // The thread's own.
@@ -132,20 +132,20 @@ struct TSoapAnswerStream::Reader {
         whole = ended && size == available;
       }
       seen = available;
-      try {
-        Take(available, whole);
-      } catch (...) {
-        state = State::kDeclined;  // the reading of the whole answer meets the same
-      }
-      const bool done = state == State::kTaken || state == State::kDeclined || whole;
-      if (done && state != State::kTaken) state = State::kDeclined;
-      {
-        std::lock_guard lock(mutex);
-        taken = done ? kNone : available;
-      }
-      settled.notify_all();
-      if (done) return;
+      if (!Step(available, whole)) return;
     }
+  }
+
+  // Reads what has arrived; false once it reads no more.
+  bool Step(size_t available, bool whole) {
+    try {
+      Take(available, whole);
+    } catch (...) {
+      state = State::kDeclined;  // the reading of the whole answer meets the same
+    }
+    const bool done = state == State::kTaken || state == State::kDeclined || whole;
+    if (done && state != State::kTaken) state = State::kDeclined;
+    return !done;
   }
 
   void Take(size_t available, bool whole) {
@@ -177,6 +177,7 @@ struct TSoapAnswerStream::Reader {
       begin = fed = buffer_end = start;
       state = State::kText;
       in_place = sink.ReadsInPlace();
+      if (!in_place) buffer.resize(kBufferBytes + kLongestReference + 1);
       sink.Begin(announced - begin);
       return true;
     }
@@ -333,10 +334,9 @@ struct TSoapAnswerStream::Reader {
   }
 };
 
-TSoapAnswerStream::TSoapAnswerStream(TSoapTextSink& sink, size_t min_bytes, bool give_back_pages)
-    : reader_(std::make_unique<Reader>(sink, min_bytes, give_back_pages)) {
-  reader_->buffer.resize(kBufferBytes + kLongestReference + 1);
-}
+TSoapAnswerStream::TSoapAnswerStream(TSoapTextSink& sink, size_t min_bytes, bool give_back_pages,
+                                     bool read_on_caller)
+    : reader_(std::make_unique<Reader>(sink, min_bytes, give_back_pages, read_on_caller)) {}
 
 TSoapAnswerStream::~TSoapAnswerStream() { Ended(); }
 
@@ -356,6 +356,10 @@ void TSoapAnswerStream::Received(int status, std::string_view body, int64_t anno
     }
     r.size = body.size();
   }
+  if (r.on_caller) {
+    if (!r.stopped) r.stopped = !r.Step(r.size, false);
+    return;
+  }
   if (!r.thread.joinable()) {
     try {
       r.thread = std::thread([&r] { r.Run(); });
@@ -368,18 +372,16 @@ void TSoapAnswerStream::Received(int status, std::string_view body, int64_t anno
   r.grown.notify_one();
 }
 
-void TSoapAnswerStream::Settle() {
-  Reader& r = *reader_;
-  std::unique_lock lock(r.mutex);
-  if (!r.thread.joinable()) return;
-  r.settled.wait(lock, [&] { return r.taken == kNone || r.taken >= r.size; });
-}
-
 void TSoapAnswerStream::Ended() noexcept {
   Reader& r = *reader_;
   {
     std::lock_guard lock(r.mutex);
     r.ended = true;
+  }
+  if (r.on_caller) {
+    if (r.data && !r.stopped) r.Step(r.size, true);
+    r.stopped = true;
+    return;
   }
   r.grown.notify_one();
   if (r.thread.joinable()) r.thread.join();

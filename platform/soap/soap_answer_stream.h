@@ -66,8 +66,11 @@ class TSoapAnswerStream final : public HttpBodyReader {
   // give_back_pages, the pages of the received text that the sink can remake
   // are given back to the system as the text arrives (ReleasePages), so that
   // the text is never held whole: the body then reads as zeros there until
-  // PutBack.
-  TSoapAnswerStream(TSoapTextSink& sink, size_t min_bytes, bool give_back_pages = false);
+  // PutBack. With read_on_caller (tests and fuzz targets), there is no
+  // thread: each Received reads what has arrived before it returns, so that
+  // every piece a test shows is read as cut there.
+  TSoapAnswerStream(TSoapTextSink& sink, size_t min_bytes, bool give_back_pages = false,
+                    bool read_on_caller = false);
   ~TSoapAnswerStream() override;
   TSoapAnswerStream(const TSoapAnswerStream&) = delete;
   TSoapAnswerStream& operator=(const TSoapAnswerStream&) = delete;
@@ -77,10 +80,6 @@ class TSoapAnswerStream final : public HttpBodyReader {
   void Received(int status, std::string_view body, int64_t announced) override;
   // Waits for the thread to take what has arrived.
   void Ended() noexcept override;
-  // Waits until the thread has read all that has arrived so far, or reads
-  // no more: for tests, which show the body piece by piece and want each
-  // piece read on its own.
-  void Settle();
 
   // Whether the sink took body[begin, end) of the answer whole, as one text,
   // and ended it without declining. Asked after Ended.

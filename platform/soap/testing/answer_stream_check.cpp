@@ -86,14 +86,14 @@ StreamedReading ReadStreamedInto(Sink& sink, std::string_view body, size_t piece
   r.whole = Outputs([&] { return TSoapAnswer(std::string(body), 200, options); },
                     [&](const TSoapAnswer& a) { return output = std::string(a.Utf8()); });
 
-  TSoapAnswerStream stream(sink, split_bytes, give_back_pages);
+  // Read as each piece arrives, so that every piece is read as cut there.
+  TSoapAnswerStream stream(sink, split_bytes, give_back_pages, /*read_on_caller=*/true);
   std::string received;
   received.reserve(body.size());  // as the transport reserves it: it never moves
   piece = std::max<size_t>(piece, 1);
   for (size_t at = 0; at < body.size(); at += piece) {
     received.append(body.substr(at, piece));
     stream.Received(200, received, static_cast<int64_t>(body.size()));
-    stream.Settle();
   }
   stream.Ended();
   r.gave_back = stream.GaveBackPages();
