@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Given in pieces to the line decoder, a text it takes decodes to the same
   // bytes; the encoder's text it always takes.
   const size_t piece = size % 97 + 1;
+  const bool wide = size % 2;  // 32 digits at a time, or a group at a time
   const auto by_lines = [&](std::string_view t, std::string& out) {
-    Base64LineDecoder lines({"\r\n"}, {3, 1}, 100);
+    Base64LineDecoder lines({"\r\n"}, {3, 1, wide}, 100);
     for (size_t at = 0; at < t.size(); at += piece)
       if (!lines.Append(t.substr(at, piece), out)) return false;
     return lines.Finish(out);

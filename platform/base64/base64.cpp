@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 #include "platform/memory/memory.h"
 #include "platform/parallel/parallel.h"
 
@@ -382,9 +386,9 @@ void Base64DecodeAppend(std::u16string_view text, std::string& out) { Base64Deco
 namespace {
 
 // Decodes lines of 76 plain digits, each followed by line_break, stride
-// characters apart, to 57 bytes each. false where a line is not so; its
-// bytes are then written all the same.
-bool DecodePlainLines(const unsigned char* s, size_t lines, std::string_view line_break, uint8_t* o) {
+// characters apart, to 57 bytes each, a group at a time. false where a line
+// is not so; its bytes are then written all the same.
+bool DecodePlainLinesByGroups(const unsigned char* s, size_t lines, std::string_view line_break, uint8_t* o) {
   constexpr size_t kGroups = Base64LineDecoder::kLineChars / 4;
   const size_t stride = Base64LineDecoder::kLineChars + line_break.size();
   uint32_t bad = 0;
@@ -399,6 +403,72 @@ bool DecodePlainLines(const unsigned char* s, size_t lines, std::string_view lin
     if (std::memcmp(s + Base64LineDecoder::kLineChars, line_break.data(), line_break.size()) != 0) bad |= kNotPlain;
   }
   return (bad & kNotPlain) == 0;
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define HR_BASE64_AVX2 1
+
+// The same, 32 digits at a time with AVX2 (the three blocks of a line at 0,
+// 32 and 44, the last overlapping the second): each digit is classed and
+// shifted to its value by table look-ups on its nibbles, then the values are
+// packed four into three bytes.
+__attribute__((target("avx2"))) bool DecodePlainLinesAvx2(const unsigned char* s, size_t lines,
+                                                          std::string_view line_break, uint8_t* o) {
+  // Per nibble, bits that mark what no digit has: a character outside the
+  // alphabet (a "=" too) has a bit in both its nibbles' entries.
+  const __m256i lut_lo = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                          0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                          0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+  const __m256i lut_hi = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                          0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                          0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+  // What a digit's high nibble (or "/") adds to make its value.
+  const __m256i lut_roll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4,
+                                            -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i mask_2f = _mm256_set1_epi8(0x2F);
+  const __m256i pack_pairs = _mm256_set1_epi32(0x01400140);
+  const __m256i pack_quads = _mm256_set1_epi32(0x00011000);
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4,
+                                         10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, -1, -1);
+  const size_t stride = Base64LineDecoder::kLineChars + line_break.size();
+  __m256i bad = _mm256_setzero_si256();
+  bool breaks = true;
+  for (size_t l = 0; l < lines; ++l, s += stride, o += Base64LineDecoder::kLineBytes) {
+    for (const size_t at : {size_t{0}, size_t{32}, size_t{44}}) {
+      __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at));
+      const __m256i hi_nibbles = _mm256_and_si256(_mm256_srli_epi32(in, 4), mask_2f);
+      const __m256i lo_nibbles = _mm256_and_si256(in, mask_2f);
+      bad = _mm256_or_si256(bad, _mm256_and_si256(_mm256_shuffle_epi8(lut_lo, lo_nibbles),
+                                                  _mm256_shuffle_epi8(lut_hi, hi_nibbles)));
+      const __m256i roll = _mm256_shuffle_epi8(lut_roll, _mm256_add_epi8(_mm256_cmpeq_epi8(in, mask_2f), hi_nibbles));
+      in = _mm256_add_epi8(in, roll);
+      __m256i out = _mm256_madd_epi16(_mm256_maddubs_epi16(in, pack_pairs), pack_quads);
+      out = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(out, order), lanes);
+      uint8_t* const to = o + at / 4 * 3;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(out));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 16), _mm256_extracti128_si256(out, 1));
+    }
+    breaks &= std::memcmp(s + Base64LineDecoder::kLineChars, line_break.data(), line_break.size()) == 0;
+  }
+  return breaks && _mm256_testz_si256(bad, bad);
+}
+
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
+bool DecodePlainLines(const unsigned char* s, size_t lines, std::string_view line_break, uint8_t* o,
+                      bool wide_steps) {
+#ifdef HR_BASE64_AVX2
+  static const bool avx2 = HasAvx2();
+  if (avx2 && wide_steps) return DecodePlainLinesAvx2(s, lines, line_break, o);
+#else
+  (void)wide_steps;
+#endif
+  return DecodePlainLinesByGroups(s, lines, line_break, o);
 }
 
 }  // namespace
@@ -466,7 +536,8 @@ bool Base64LineDecoder::DecodeLines(size_t lines, std::string& out) {
   std::vector<char> plain(parts);
   const auto decode = [&](size_t i) {
     const size_t first = lines * i / parts, end = lines * (i + 1) / parts;
-    plain[i] = DecodePlainLines(s + first * stride, end - first, line_break, o + first * kLineBytes);
+    plain[i] = DecodePlainLines(s + first * stride, end - first, line_break, o + first * kLineBytes,
+                                options_.wide_steps);
   };
   if (parts == 1) decode(0);
   else RunOnThreads(parts, decode);

@@ -43,6 +43,9 @@ void Base64DecodeAppend(std::u16string_view text, std::string& out);
 struct Base64DecodeOptions {
   unsigned threads = 0;                     // at most; 0 for the cores, up to 8
   size_t min_piece_chars = size_t{1} << 20;  // no thread gets a smaller piece
+  // Whole lines (Base64LineDecoder) 32 digits at a time where the processor
+  // can; tests turn it off to check the other way.
+  bool wide_steps = true;
 };
 void Base64DecodeAppend(std::string_view text, std::string& out, const Base64DecodeOptions& options);
 void Base64DecodeAppend(std::u16string_view text, std::string& out, const Base64DecodeOptions& options);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -238,8 +239,8 @@ TEST(Base64, RoundTripsALargeTextOnThreads) {
 // declined. At every cut, the lines done are written
 // again from the bytes as the text wrote them.
 std::optional<std::string> DecodedByLines(std::string_view text, std::string_view line_break, size_t piece,
-                                          size_t batch, unsigned threads) {
-  Base64LineDecoder decoder({"&#xD;\n", std::string(line_break)}, {threads, 1}, batch);
+                                          size_t batch, unsigned threads, bool wide_steps = true) {
+  Base64LineDecoder decoder({"&#xD;\n", std::string(line_break)}, {threads, 1, wide_steps}, batch);
   std::string out = "kept";
   const size_t stride = Base64LineDecoder::kLineChars + line_break.size();
   for (size_t at = 0; at < text.size(); at += piece) {
@@ -299,10 +300,12 @@ TEST(Base64, DecodesLinesAsTheyArriveAsTheWholeTextOrDeclines) {
       for (const size_t batch : {1, 300}) {
         SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece) + ", batches of " +
                      std::to_string(batch));
-        const std::optional<std::string> decoded = DecodedByLines(c.text, c.line_break, piece, batch, 3);
-        EXPECT_EQ(decoded.has_value(), c.regular);
-        if (decoded) {
-          EXPECT_EQ(*decoded, whole);
+        for (const bool wide : {true, false}) {
+          const std::optional<std::string> decoded = DecodedByLines(c.text, c.line_break, piece, batch, 3, wide);
+          EXPECT_EQ(decoded.has_value(), c.regular) << wide;
+          if (decoded) {
+            EXPECT_EQ(*decoded, whole) << wide;
+          }
         }
       }
     }
@@ -314,6 +317,33 @@ TEST(Base64, DecodesLinesAsTheyArriveAsTheWholeTextOrDeclines) {
   EXPECT_TRUE(decoder.Append(std::string_view(lines).substr(0, 100), out));
   EXPECT_FALSE(decoder.Append(std::string_view(copy).substr(100), out));
   EXPECT_FALSE(decoder.Finish(out));
+}
+
+// Every byte at every place of a line: the lines are taken exactly where the
+// byte is a digit, and then decode as the whole text does.
+TEST(Base64, LineDecoderTakesEveryDigitAndNothingElseAnywhereInALine) {
+  std::string bytes(57 * 3, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 89 + 7);
+  const std::string lines = Base64Encode(bytes);
+  for (const bool wide : {true, false}) {
+    size_t taken = 0;
+    for (size_t at = 0; at < Base64LineDecoder::kLineChars; ++at) {
+      for (int c = 0; c < 256; ++c) {
+        std::string text = lines;
+        text[78 + at] = static_cast<char>(c);  // in the second line
+        Base64LineDecoder decoder({"\r\n"}, {1, 1, wide});
+        std::string out;
+        const bool took = decoder.Append(text, out) && decoder.Finish(out);
+        const bool digit = (c < 0x80 && std::isalnum(c)) || c == '+' || c == '/';
+        ASSERT_EQ(took, digit) << "byte " << c << " at " << at << (wide ? "" : ", by groups");
+        if (took) {
+          ASSERT_EQ(out, Base64Decode(text)) << "byte " << c << " at " << at << (wide ? "" : ", by groups");
+          ++taken;
+        }
+      }
+    }
+    EXPECT_EQ(taken, 64 * Base64LineDecoder::kLineChars);
+  }
 }
 
 }  // namespace
