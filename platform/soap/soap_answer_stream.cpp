@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -36,7 +37,10 @@ constexpr size_t kBufferBytes = 256 * 1024;
 // left to the answer's reading.
 constexpr size_t kLongestReference = 64;
 constexpr size_t kHeadChars = 4096;            // kept of the text, and of its bytes in the body
-constexpr size_t kGiveBackStep = size_t{1} << 20;  // pages are given back this many bytes at a time
+// Pages are given back up to the body's addresses that are multiples of this,
+// as the system backs large buffers with large pages of this size, which a
+// range that ends within one would split.
+constexpr size_t kGiveBackStep = size_t{2} << 20;
 
 size_t Find(const char* data, size_t from, size_t to, char c) {
   const void* at = std::memchr(data + from, c, to - from);
@@ -119,6 +123,7 @@ struct TSoapAnswerStream::Reader {
   std::deque<std::pair<size_t, size_t>> marks;  // (characters, body offset)
   size_t remakeable_chars = 0, remakeable_end = 0;
   size_t given_back_chars = 0, given_back_end = 0;  // 0: nothing given back
+  size_t released_end = 0;  // of the pages given back, within given_back_end
 
   void Run() {
     size_t seen = 0;
@@ -326,9 +331,14 @@ struct TSoapAnswerStream::Reader {
       std::tie(remakeable_chars, remakeable_end) = marks.front();
       marks.pop_front();
     }
-    const size_t from = given_back_end ? given_back_end : begin + kHeadChars;
-    if (remakeable_end < from + kGiveBackStep) return;
-    ReleasePages(const_cast<char*>(data) + from, remakeable_end - from);
+    const size_t from = released_end ? released_end : begin + kHeadChars;
+    const auto address = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t step_end = (address + remakeable_end) & ~(uintptr_t{kGiveBackStep} - 1);
+    if (step_end <= address + from) return;
+    const auto to = static_cast<size_t>(step_end - address);
+    ReleasePages(const_cast<char*>(data) + from, to - from);
+    released_end = to;
+    // What PutBack writes again reaches past the pages given back.
     given_back_chars = remakeable_chars;
     given_back_end = remakeable_end;
   }

@@ -100,7 +100,8 @@ TEST(SoapAnswerStream, GivesBackPagesOfTheTextAndPutsThemBackWhereTheTextIsNotTh
   std::string long_text;
   while (long_text.size() < (3 << 20)) long_text += kLines + "&#13;\n";
   std::string packet;
-  while (packet.size() < (3 << 19)) packet += kPacket + "\n";
+  // Past a large page of the body whatever its place: pages go back in those.
+  while (packet.size() < (5 << 19)) packet += kPacket + "\n";
   std::string hex_references = long_text;
   for (size_t at = 0; (at = hex_references.find("&#13;", at)) != std::string::npos;) hex_references.replace(at, 5, "&#xD;");
   const struct {
