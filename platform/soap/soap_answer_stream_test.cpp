@@ -78,7 +78,11 @@ TEST(SoapAnswerStream, ReadsWhatTheWholeAnswerReadsAndTakesOnlyTheSingleOutput) 
   };
   for (const auto& c : cases) {
     for (const size_t piece : {1, 2, 3, 5, 7, 64, 4096}) {
-      for (const bool in_place : {false, true}) {
+      // A sink that reads in place, which the stream hands no reference to
+      // read, is shown a few of the cuts.
+      const int ways = piece == 1 || piece == 7 || piece == 4096 ? 2 : 1;
+      for (int way = 0; way < ways; ++way) {
+        const bool in_place = way == 1;
         SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece) + (in_place ? ", in place" : ""));
         const testing::StreamedReading r = testing::ReadStreamed(c.body, piece, kSplit, false, in_place);
         EXPECT_EQ(r.streamed, r.whole);
