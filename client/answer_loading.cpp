@@ -70,6 +70,7 @@ TAnswerDecoder::TAnswerDecoder(std::optional<TCrackObj> keys) : keys_(std::move(
 }
 
 void TAnswerDecoder::Begin(size_t most_bytes) {
+  decipher_thread_.reset();  // done with what it was given before
   if (!keys_) {
     base64_.emplace(std::vector<std::string>(std::begin(kBase64LineBreaks), std::end(kBase64LineBreaks)),
                     Base64DecodeOptions{0, kBase64PieceChars}, kBase64BatchChars);

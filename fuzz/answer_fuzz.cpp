@@ -7,9 +7,12 @@
 // never escape.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "client/answer_decoder.h"
 #include "client/query.h"
 #include "fuzz/fuzz_env.h"
 #include "fuzz/fuzz_input.h"
@@ -28,6 +31,35 @@ std::string Outcome(const Inflater& inflate) {
   } catch (const hr::Exception& e) {
     return std::string("failed:") + e.what();
   }
+}
+
+// The answer's text handed, in pieces its length chooses, to the decoder a
+// large answer's text is handed to while it arrives (a ciphered text as it
+// reads, a base64 one as the body holds it, its CRs written "&#13;"): where
+// the decoder takes the text, the load of what it made (its packet read as it
+// grew) ends as the load of the whole text.
+template <class Check>
+void CompareDecoded(hr::THRWebServiceClient& client, const std::string& text, const Check& check,
+                    const std::pair<bool, int>& whole) {
+  using namespace hr;
+  if (client.ZipAnswers || client.PlainAnswers) return;
+  std::string body = text;
+  if (client.AnswerBase64) {
+    if (text.find('&') != std::string::npos) return;  // it would read as a reference there
+    body.clear();
+    for (const char c : text) body += c == '\r' ? std::string("&#13;") : std::string(1, c);
+  }
+  const std::unique_ptr<TAnswerDecoder> decoder = NewAnswerDecoder(client);
+  HR_FUZZ_CHECK(decoder != nullptr);
+  decoder->Begin(body.size());
+  bool taken = true;
+  const size_t piece = 1 + body.size() % 61;
+  for (size_t at = 0; at < body.size() && taken; at += piece)
+    taken = decoder->Write(std::string_view(body).substr(at, piece));
+  if (!taken || !decoder->End()) return;
+  const auto decoded = check(
+      [&](TClientDataSet& ds, String& error) { LoadAnswerUtf8(client, std::string(text), decoder.get(), &ds, error); });
+  HR_FUZZ_CHECK(decoded == whole);
 }
 
 }  // namespace
@@ -87,5 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto as_bytes =
       check([&](TClientDataSet& ds, String& error) { LoadAnswerUtf8(client, std::string(bytes), &ds, error); });
   if (ToUtf8(answer) == bytes) HR_FUZZ_CHECK(as_text == as_bytes);
+  CompareDecoded(client, bytes, check, as_bytes);
   return 0;
 }

@@ -32,14 +32,15 @@ std::string Outcome(const Load& load) {
 }
 
 // text given to a stream in pieces of piece bytes, each read before the
-// next one comes (but single bytes, which come faster than the readers wake).
+// next one comes (but pieces of a few bytes, which come faster than the
+// readers wake).
 packet::Packet Streamed(std::string_view text, size_t piece, const LoadOptions& options, bool utf8 = false) {
   packet::PacketStream stream(utf8, options);
   stream.Begin(text.size());
   for (size_t at = 0; at < text.size(); at += piece) {
     stream.Buffer().append(text.substr(at, piece));
     stream.Grew();
-    if (piece > 1) stream.Settle();
+    if (piece > 3) stream.Settle();
   }
   return stream.Finish();
 }
@@ -51,7 +52,7 @@ const struct {
   LoadOptions options;
   std::vector<size_t> pieces;
 } kWaysToRead[] = {
-    {{false, 1, 3}, {1, 5, 1000}}, {{false, 20, 4}, {3, kWhole}}, {{}, {64, kWhole}}, {{true, 1, 2}, {2}},
+    {{false, 1, 1}, {1}}, {{false, 1, 3}, {7, 1000}}, {{false, 20, 4}, {3, kWhole}}, {{}, {64, kWhole}}, {{true, 1, 2}, {5}},
 };
 
 std::vector<std::string> AllPackets() {
