@@ -84,8 +84,9 @@ void CompareStreamed(std::string_view bytes) {
       return std::nullopt;
     }
   };
-  const auto streamed = [&](size_t stop_at) {
-    packet::PacketStream stream(false, options);
+  // In Grew, every piece read as it comes; on the stream's thread, some of them.
+  const auto streamed = [&](size_t stop_at, bool in_grew) {
+    packet::PacketStream stream(false, options, in_grew);
     stream.Begin(bytes.size());
     uint8_t seed = 0;
     for (const char c : bytes) seed = static_cast<uint8_t>(seed * 31 + static_cast<uint8_t>(c));
@@ -105,8 +106,8 @@ void CompareStreamed(std::string_view bytes) {
     return stream.Finish();
   };
   const std::optional<std::string> loaded = outcome([&] { return packet::LoadPacket(std::string(bytes), false, options); });
-  HR_FUZZ_CHECK(outcome([&] { return streamed(bytes.size()); }) == loaded);
-  HR_FUZZ_CHECK(outcome([&] { return streamed(bytes.size() / 2); }) == loaded);
+  HR_FUZZ_CHECK(outcome([&] { return streamed(bytes.size(), true); }) == loaded);
+  HR_FUZZ_CHECK(outcome([&] { return streamed(bytes.size() / 2, bytes.size() % 2); }) == loaded);
 }
 
 // The bytes as one attribute value (without the quote, "<" and NUL, which

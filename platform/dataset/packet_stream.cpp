@@ -56,10 +56,11 @@ void RunOn(size_t count, unsigned threads, const Work& work) {
 struct PacketStream::Reading {
   enum class State { kHead, kRows, kOff };
 
-  Reading(bool u, const LoadOptions& o) : utf8(u), options(o), threads(ThreadsToUse(o.threads)) {}
+  Reading(bool u, const LoadOptions& o, bool g) : utf8(u), options(o), in_grew(g), threads(ThreadsToUse(o.threads)) {}
 
   const bool utf8;
   const LoadOptions options;
+  const bool in_grew;
   const unsigned threads;
   std::string buffer;    // appended to by the producer alone
   char* data = nullptr;  // its room, once reserved
@@ -94,18 +95,23 @@ struct PacketStream::Reading {
         if (ending) break;
         size = arrived;
       }
-      if (state == State::kHead) ReadHead(size);
-      try {
-        if (state == State::kRows) ReadArrived(size);
-      } catch (...) {
-        state = State::kOff;  // no room for a segment: LoadPacket reads the rows
-      }
+      Take(size);
       seen = size;
       if (state == State::kOff) break;
     }
     std::lock_guard lock(mutex);
     done = true;
     settled.notify_all();
+  }
+
+  // Reads what has arrived up to size.
+  void Take(size_t size) noexcept {
+    if (state == State::kHead) ReadHead(size);
+    try {
+      if (state == State::kRows) ReadArrived(size);
+    } catch (...) {
+      state = State::kOff;  // no room for a segment: LoadPacket reads the rows
+    }
   }
 
   // Reads the fields once the head, up to ROWDATA's start tag, has arrived:
@@ -263,21 +269,21 @@ struct PacketStream::Reading {
   }
 };
 
-PacketStream::PacketStream(bool utf8, const LoadOptions& options)
-    : reading_(std::make_unique<Reading>(utf8, options)) {}
+PacketStream::PacketStream(bool utf8, const LoadOptions& options, bool in_grew)
+    : reading_(std::make_unique<Reading>(utf8, options, in_grew)) {}
 
 PacketStream::~PacketStream() { reading_->EndReading(); }
 
 void PacketStream::Begin(size_t most_bytes) {
   reading_->EndReading();
-  const bool utf8 = reading_->utf8;
+  const bool utf8 = reading_->utf8, in_grew = reading_->in_grew;
   const LoadOptions options = reading_->options;
-  reading_ = std::make_unique<Reading>(utf8, options);
+  reading_ = std::make_unique<Reading>(utf8, options, in_grew);
   Reading& r = *reading_;
   ReserveLarge(r.buffer, most_bytes);
   r.data = r.buffer.data();
   r.room = r.buffer.capacity();
-  if (options.whole_document) return;
+  if (options.whole_document || in_grew) return;
   r.done = false;
   try {
     r.thread = std::thread([&r] { r.Run(); });
@@ -293,6 +299,10 @@ void PacketStream::Grew() noexcept {
   if (!r.data) return;
   if (r.buffer.data() != r.data) {
     r.moved = true;
+    return;
+  }
+  if (r.in_grew) {
+    if (!r.options.whole_document && r.state != Reading::State::kOff) r.Take(r.buffer.size());
     return;
   }
   try {

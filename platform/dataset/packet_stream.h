@@ -33,8 +33,10 @@ namespace hr::packet {
 
 class PacketStream {
  public:
-  // utf8 and options as LoadPacket takes them.
-  explicit PacketStream(bool utf8 = false, const LoadOptions& options = {});
+  // utf8 and options as LoadPacket takes them. With in_grew, no thread is
+  // started and Grew itself reads what has arrived, on the producer's thread:
+  // for tests, which see every piece read as it comes.
+  explicit PacketStream(bool utf8 = false, const LoadOptions& options = {}, bool in_grew = false);
   // Waits for the stream's readers.
   ~PacketStream();
   PacketStream(const PacketStream&) = delete;

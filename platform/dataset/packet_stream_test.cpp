@@ -31,16 +31,17 @@ std::string Outcome(const Load& load) {
   }
 }
 
-// text given to a stream in pieces of piece bytes, each read before the
-// next one comes (but pieces of a few bytes, which come faster than the
-// readers wake).
-packet::Packet Streamed(std::string_view text, size_t piece, const LoadOptions& options, bool utf8 = false) {
-  packet::PacketStream stream(utf8, options);
+// text given to a stream in pieces of piece bytes, each read as it comes (on
+// the stream's own thread, each waited for before the next comes, with
+// threaded).
+packet::Packet Streamed(std::string_view text, size_t piece, const LoadOptions& options, bool threaded = false,
+                        bool utf8 = false) {
+  packet::PacketStream stream(utf8, options, !threaded);
   stream.Begin(text.size());
   for (size_t at = 0; at < text.size(); at += piece) {
     stream.Buffer().append(text.substr(at, piece));
     stream.Grew();
-    if (piece > 3) stream.Settle();
+    stream.Settle();
   }
   return stream.Finish();
 }
@@ -52,7 +53,7 @@ const struct {
   LoadOptions options;
   std::vector<size_t> pieces;
 } kWaysToRead[] = {
-    {{false, 1, 1}, {1}}, {{false, 1, 3}, {7, 1000}}, {{false, 20, 4}, {3, kWhole}}, {{}, {64, kWhole}}, {{true, 1, 2}, {5}},
+    {{false, 1, 1}, {1}}, {{false, 1, 3}, {5, 1000}}, {{false, 20, 4}, {3, kWhole}}, {{}, {64, kWhole}}, {{true, 1, 2}, {5}},
 };
 
 std::vector<std::string> AllPackets() {
@@ -81,8 +82,12 @@ TEST(PacketStream, GivesWhatTheLoadGivesHoweverTheBytesCome) {
         ASSERT_EQ(Outcome([&] { return Streamed(text, piece, o); }), loaded)
             << "pieces of " << piece << ", segments of " << o.segment_bytes << ":\n" << text;
     }
+    // On the stream's thread, its readers on the pool.
+    ASSERT_EQ(Outcome([&] { return Streamed(text, 16, {false, 1, 3}, true); }),
+              Outcome([&] { return packet::LoadPacket(text, false, {false, 1, 3}); }))
+        << text;
     // Bytes that are UTF-8 whatever the head says.
-    ASSERT_EQ(Outcome([&] { return Streamed(text, 64, {false, 1, 3}, true); }),
+    ASSERT_EQ(Outcome([&] { return Streamed(text, 64, {false, 1, 3}, false, true); }),
               Outcome([&] { return packet::LoadPacket(text, true); }))
         << text;
   }
