@@ -255,7 +255,7 @@ include(CPack)
 
 # The install and the .deb as their users get them (not for sanitizer builds,
 # whose libraries need the sanitizer's runtime in the host).
-if(HR_BUILD_TESTS AND NOT WIN32 AND NOT HR_SANITIZE)
+if(HR_BUILD_TESTS AND NOT WIN32 AND NOT HR_SANITIZE AND NOT HR_TSAN)
   foreach(test consumer deb)
     add_test(NAME package_${test}_test
       COMMAND bash "${HR_PACKAGING_DIR}/${test}_test.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_BINARY_DIR}/package_tests/${test}")
