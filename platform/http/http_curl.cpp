@@ -85,6 +85,9 @@ struct Exchange {
   int64_t received = -1;
   int64_t announced = -1;  // the answer's Content-Length
   bool answer_started = false;
+  // The answer's head has ended: header lines from here on are the trailers
+  // of a chunked body, which never say how long it is.
+  bool head_ended = false;
   std::exception_ptr handler_failure;
   std::string failure;  // our own reason to stop, if any
   bool failure_timed_out = false;
@@ -167,6 +170,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     // A new answer begins (after an authentication round, say): forget the last one.
     r = HttpResponse{};
     ex->announced = -1;
+    ex->head_ended = false;
     ex->answer_head.clear();
     const size_t sp = line.find(' ');
     const size_t sp2 = sp == line.npos ? sp : line.find(' ', sp + 1);
@@ -175,10 +179,14 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
       std::from_chars(code.data(), code.data() + code.size(), r.status);
       if (sp2 != line.npos) r.reason = std::string(TrimHeaderBlanks(line.substr(sp2 + 1)));
     }
+  } else if (line == "\r\n" || line == "\n") {
+    ex->head_ended = true;
   } else if (const size_t colon = line.find(':'); colon != line.npos) {
     HttpHeader h{std::string(TrimHeaderBlanks(line.substr(0, colon))),
                  std::string(TrimHeaderBlanks(line.substr(colon + 1)))};
-    if (EqualsIgnoreCase(h.name, "Content-Length")) {
+    // A Content-Length among the trailers would reserve the body again, and
+    // move it under the body reader that reads it meanwhile.
+    if (!ex->head_ended && EqualsIgnoreCase(h.name, "Content-Length")) {
       int64_t length = -1;
       std::from_chars(h.value.data(), h.value.data() + h.value.size(), length);
       if (length > ex->options.limits.max_answer_bytes) {

@@ -14,6 +14,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/http/http_trace.h"
@@ -46,6 +47,7 @@ class SilentPort {
 #endif
   }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  int Fd() const { return fd_; }
 
  private:
   int fd_ = -1;
@@ -276,6 +278,63 @@ TEST_F(HttpTransportTest, TheBodyReaderSeesTheAnnouncedBodyGrowInPlace) {
     EXPECT_EQ(reader.ended, 1);
   }
 }
+
+#ifndef _WIN32
+// A server that answers one request with the bytes given, as they are: for
+// answers no well-behaved server library writes.
+class RawAnswerPort {
+ public:
+  explicit RawAnswerPort(std::string answer) : port_(), answer_(std::move(answer)) {
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~RawAnswerPort() { thread_.join(); }
+  std::string Url() const { return port_.Url(); }
+
+ private:
+  void Serve() {
+    const int fd = accept(port_.Fd(), nullptr, nullptr);
+    if (fd < 0) return;
+    // The request's head, then as many bytes as it announces.
+    std::string request;
+    char chunk[4096];
+    size_t want = std::string::npos;
+    while (request.size() < want) {
+      const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      request.append(chunk, static_cast<size_t>(n));
+      const size_t head_end = request.find("\r\n\r\n");
+      const size_t length = request.find("Content-Length: ");
+      if (head_end != std::string::npos && length != std::string::npos)
+        want = head_end + 4 + std::stoul(request.substr(length + 16));
+    }
+    send(fd, answer_.data(), answer_.size(), 0);
+    close(fd);
+  }
+
+  SilentPort port_;
+  std::string answer_;
+  std::thread thread_;
+};
+
+// libcurl hands a chunked body's trailers to the header callback after the
+// body: one that says Content-Length must not reserve the body again, which
+// would move it under a reader that reads it on another thread.
+TEST_F(HttpTransportTest, TrailersDoNotMoveTheBodyUnderItsReader) {
+  const std::string body(100, 'x');
+  RawAnswerPort port(
+      "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 100\r\nTransfer-Encoding: chunked\r\n"
+      "Trailer: Content-Length\r\n\r\n64\r\n" + body + "\r\n0\r\nContent-Length: 99999999\r\n\r\n");
+  RecordingReader reader;
+  options_.body_reader = &reader;
+  HttpRequest request = Request("Any");
+  request.url = port.Url();
+  const HttpResponse r = transport_->Send(request, options_);
+  EXPECT_EQ(r.body, body);
+  ASSERT_FALSE(reader.shown.empty());
+  EXPECT_EQ(r.body.data(), reader.shown[0].data);
+  EXPECT_LT(r.body.capacity(), size_t{1} << 20);
+}
+#endif
 
 TEST_F(HttpTransportTest, CredentialsAnswerTheChallengeAndTheTraceMasksSecrets) {
   server_.Handle("Secret", [](const RecordedRequest& r) {
