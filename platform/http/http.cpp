@@ -3,7 +3,12 @@
 #include "platform/http/http_trace.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
+#include <new>
+#include <stdexcept>
+
+#include "platform/memory/memory.h"
 
 namespace hr {
 namespace {
@@ -24,6 +29,20 @@ std::function<void()>& ClearTextSlot() {
 }
 
 }  // namespace
+
+void ReserveAnnouncedBody(std::string& body, int64_t length) {
+  const std::string refused =
+      "the answer announces " + std::to_string(length) + " bytes, more than this process can hold";
+  // Checked before the length is cut to a size, which a 32-bit build would wrap.
+  if (static_cast<uint64_t>(length) > body.max_size()) throw ETransportError(refused, false);
+  try {
+    ReserveLarge(body, static_cast<size_t>(length));
+  } catch (const std::bad_alloc&) {
+    throw ETransportError(refused, false);
+  } catch (const std::length_error&) {
+    throw ETransportError(refused, false);
+  }
+}
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -22,7 +22,6 @@
 
 #include "platform/http/http.h"
 #include "platform/http/http_trace.h"
-#include "platform/memory/memory.h"
 
 namespace hr {
 namespace {
@@ -159,10 +158,20 @@ int OnProgress(void* data, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cur
   }
 }
 
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-  auto* ex = static_cast<Exchange*>(user);
-  const size_t n = size * count;
-  const std::string_view line(data, n);
+// What a callback raises is kept for Send to raise: nothing may be thrown
+// through libcurl, which would be left in the middle of its transfer.
+template <class Read>
+size_t Guarded(Exchange& ex, const Read& read) {
+  try {
+    return read();
+  } catch (...) {
+    ex.handler_failure = std::current_exception();
+    return 0;
+  }
+}
+
+size_t ReadHeaderLine(Exchange* ex, std::string_view line) {
+  const size_t n = line.size();
   ex->StartReceiving();
   ex->answer_started = true;
   HttpResponse& r = ex->response;
@@ -197,7 +206,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
       }
       if (length >= 0) {
         ex->announced = length;
-        ReserveLarge(r.body, static_cast<size_t>(length));
+        ReserveAnnouncedBody(r.body, length);
       }
     }
     r.headers.push_back(std::move(h));
@@ -206,9 +215,12 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
-  const size_t n = size * count;
+  return Guarded(*ex, [&] { return ReadHeaderLine(ex, std::string_view(data, size * count)); });
+}
+
+size_t ReadBodyPiece(Exchange* ex, const char* data, size_t n) {
   std::string& body = ex->response.body;
   if (static_cast<int64_t>(body.size() + n) > ex->options.limits.max_answer_bytes) {
     ex->Fail("the answer is larger than the limit of " +
@@ -222,15 +234,14 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   }
   body.append(data, n);
   ex->Moved();
-  if (ex->announced >= 0 && ex->options.body_reader) {
-    try {
-      ex->options.body_reader->Received(ex->response.status, body, ex->announced);
-    } catch (...) {
-      ex->handler_failure = std::current_exception();
-      return 0;
-    }
-  }
+  if (ex->announced >= 0 && ex->options.body_reader)
+    ex->options.body_reader->Received(ex->response.status, body, ex->announced);
   return n;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  return Guarded(*ex, [&] { return ReadBodyPiece(ex, data, size * count); });
 }
 
 int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {

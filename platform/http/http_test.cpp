@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -333,6 +334,24 @@ TEST_F(HttpTransportTest, TrailersDoNotMoveTheBodyUnderItsReader) {
   ASSERT_FALSE(reader.shown.empty());
   EXPECT_EQ(r.body.data(), reader.shown[0].data);
   EXPECT_LT(r.body.capacity(), size_t{1} << 20);
+}
+
+// A length no buffer of this process can have is a clear error of the
+// exchange, however high the limit is set.
+TEST_F(HttpTransportTest, AnAnnouncedLengthThatCannotBeHeldIsRefused) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator ends the process on a request this size instead of failing it";
+#endif
+  RawAnswerPort port("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 9000000000000000000\r\n\r\nabc");
+  options_.limits.max_answer_bytes = INT64_MAX;
+  HttpRequest request = Request("Any");
+  request.url = port.Url();
+  try {
+    transport_->Send(request, options_);
+    FAIL() << "no error";
+  } catch (const ETransportError& e) {
+    EXPECT_STREQ(e.what(), "the answer announces 9000000000000000000 bytes, more than this process can hold");
+  }
 }
 #endif
 

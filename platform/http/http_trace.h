@@ -2,6 +2,7 @@
 // trace with their secrets masked, and reading header lines.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ struct BodyReaderEnd {
   }
   HttpBodyReader* reader;
 };
+
+// Room in body for the length an answer announces, so that the body never
+// moves while it arrives (a body reader may be reading it on another thread).
+// Raises ETransportError for a length this process cannot hold.
+void ReserveAnnouncedBody(std::string& body, int64_t length);
 
 // ASCII letters compared case-blind, as header names are.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);

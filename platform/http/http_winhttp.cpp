@@ -18,7 +18,6 @@
 
 #include "platform/http/http.h"
 #include "platform/http/http_trace.h"
-#include "platform/memory/memory.h"
 
 namespace hr {
 namespace {
@@ -308,7 +307,7 @@ class WinHttpTransport final : public HttpTransport {
                 false);
       if (length >= 0) {
         ex.announced = length;
-        ReserveLarge(ex.response.body, static_cast<size_t>(length));
+        ReserveAnnouncedBody(ex.response.body, length);
       }
     }
   }
