@@ -1,14 +1,19 @@
 // The packet read while it arrives: one thread waits for the bytes to grow,
 // reads the head once ROWDATA's start tag has come, then cuts the rows that
 // have come into segments (as LoadPacket cuts them: before a "<" after "/>")
-// and reads each whole segment on the worker pool into columns of its own.
-// Finish checks the frame as LoadPacket does (packet_loader.cpp), reads the
-// rows after the last segment and joins the columns.
+// and reads each whole segment on the worker pool. Once the first segments
+// are counted, the packet's columns are made at the rows its size likely
+// holds, and each segment that fits reads its rows straight into its place
+// there (the rows before it are counted by then); a segment that does not
+// fit reads into columns of its own. Finish checks the frame as LoadPacket
+// does (packet_loader.cpp), reads the rows after the last segment, cuts the
+// columns to the rows read and copies in those that are apart.
 #include "platform/dataset/packet_stream.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -27,13 +32,14 @@
 namespace hr::packet {
 namespace {
 
-// A run of rows, read into columns of its own.
+// A run of rows, read into the packet's columns or into columns of its own.
 struct Segment {
   Segment(size_t from, size_t to) : begin(from), end(to) {}
   size_t begin, end;
   size_t rows = 0;       // counted: the rows if they are plain
-  size_t first_row = 0;  // of the segments before it, once all are read
-  std::vector<Column> columns;
+  size_t first_row = 0;  // of the segments before it
+  bool placed = false;   // read into the packet's columns, from first_row on
+  std::vector<Column> columns;  // or else here
   std::optional<RowReader> reader;
   bool plain = false;  // read whole as plain rows; false too where a row was refused
 };
@@ -82,6 +88,13 @@ struct PacketStream::Reading {
   size_t cut = 0;         // where the rows not yet in a segment start
   std::vector<FieldDesc> fields;
   std::deque<Segment> segments;  // in the packet's order, each where it was made
+  size_t counted = 0;            // rows of the segments
+  // The packet's columns, made once at an estimate of its rows, never moved
+  // afterwards: the segments that fit are read into them at once.
+  std::vector<Column> whole;
+  size_t whole_rows = 0;  // rows they have room for
+  bool made = false;      // tried, once
+  bool placing = false;   // made
 
   void Run() {
     size_t seen = 0;
@@ -154,26 +167,72 @@ struct PacketStream::Reading {
       segments.emplace_back(cut, end);
       cut = end;
     }
-    if (!Read(first)) state = State::kOff;  // Finish gives it to LoadPacket
+    if (!Read(first, false)) state = State::kOff;  // Finish gives it to LoadPacket
   }
 
-  // Reads segments[first...]: whether all are plain.
-  bool Read(size_t first) {
+  // Reads segments[first...], the last ones of the packet when last: whether
+  // all are plain. Each is counted first, so that it knows its first row.
+  bool Read(size_t first, bool last) {
     const size_t count = segments.size() - first;
+    RunOn(count, threads, [&](size_t i) {
+      Segment& s = segments[first + i];
+      s.rows = CountOpenTags(data, s.begin, s.end);
+    });
+    for (size_t i = first; i < segments.size(); ++i) {
+      segments[i].first_row = counted;
+      counted += segments[i].rows;
+    }
+    if (!made && count) MakeColumns(last);
+    for (size_t i = first; i < segments.size(); ++i) {
+      Segment& s = segments[i];
+      s.placed = placing && s.first_row + s.rows <= whole_rows;
+    }
     RunOn(count, threads, [&](size_t i) { ReadSegment(segments[first + i]); });
     return std::all_of(segments.begin() + static_cast<ptrdiff_t>(first), segments.end(),
                        [](const Segment& s) { return s.plain; });
   }
 
+  // The packet's columns, at the rows counted when they are the last, or
+  // else at the rows the whole room would hold at the bytes per row so far,
+  // an eighth more: rows get longer or shorter, and the room may be more
+  // than the packet. Never more rows than the room holds of the shortest
+  // ("<ROW/>"), which keeps the guess modest where the room is far more.
+  void MakeColumns(bool last) noexcept {
+    const size_t end = segments.back().end;
+    if (!counted) return;  // nothing to go by yet
+    uint64_t rows = counted;
+    if (!last && room > end) {
+      const uint64_t rest = uint64_t{room - end} * counted / (end - rows_begin);
+      rows = std::min<uint64_t>(counted + rest + rest / 8 + 16, counted + (room - end) / 6);
+    }
+    made = true;
+    try {
+      whole.resize(fields.size());
+      for (Column& c : whole) {
+        c.cells.resize(static_cast<size_t>(rows));  // uninitialised: each segment fills its own rows
+        c.present.resize(static_cast<size_t>(rows));
+      }
+      whole_rows = static_cast<size_t>(rows);
+      placing = true;
+    } catch (...) {
+      whole = {};  // no room: every segment reads into columns of its own
+    }
+  }
+
   void ReadSegment(Segment& s) noexcept {
     try {
-      s.rows = CountOpenTags(data, s.begin, s.end);
-      s.columns.resize(fields.size());
-      for (Column& c : s.columns) {
-        c.cells.resize(s.rows);
-        c.present.resize(s.rows);
+      std::vector<Column>* into = &whole;
+      size_t at = s.first_row;
+      if (!s.placed) {
+        s.columns.resize(fields.size());
+        for (Column& c : s.columns) {
+          c.cells.resize(s.rows);
+          c.present.resize(s.rows);
+        }
+        into = &s.columns;
+        at = 0;
       }
-      s.reader.emplace(fields, std::string_view(data, room), s.columns, 0, s.rows);
+      s.reader.emplace(fields, std::string_view(data, room), *into, at, s.rows);
       s.plain = s.reader->ReadPlain(data, s.begin, s.end) && s.reader->Rows() == s.rows;
     } catch (...) {
       s.plain = false;  // LoadPacket meets it in Finish and raises it
@@ -191,6 +250,7 @@ struct PacketStream::Reading {
 
   // Puts back in text what the readers of segments[first...] changed.
   void Undo(char* text, size_t first = 0) {
+    if (first < segments.size()) counted = segments[first].first_row;
     for (size_t i = first; i < segments.size(); ++i)
       if (segments[i].reader) segments[i].reader->Undo(text);
     while (segments.size() > first) segments.pop_back();
@@ -204,14 +264,14 @@ struct PacketStream::Reading {
     if (count > 1) {
       for (const auto& [from, to] : CutRows(data, cut, end, count)) segments.emplace_back(from, to);
       if (segments.size() - first > 1) {
-        if (Read(first)) return true;
+        if (Read(first, true)) return true;
         Undo(data, first);
       } else {
         segments.pop_back();
       }
     }
     segments.emplace_back(cut, end);
-    return Read(first);
+    return Read(first, true);
   }
 
   // The packet of the rows read, once the frame is checked; nullopt when it
@@ -232,36 +292,54 @@ struct PacketStream::Reading {
     return Join();
   }
 
-  // The columns of the segments made one, and the values that the readers
-  // left as they came read in place.
+  // The packet's columns cut to the rows read, with the rows of the
+  // segments that were read apart copied in (into fresh columns of the rows
+  // read where the guess was short), and the values that the readers left as
+  // they came read in place.
   Packet Join() {
     Packet packet;
-    size_t rows = 0;
-    for (Segment& s : segments) {
-      s.first_row = rows;
-      rows += s.rows;
-    }
-    if (segments.size() == 1) {
+    const size_t rows = counted;
+    const bool fits = placing && rows <= whole_rows;
+    const bool one = !fits && segments.size() == 1 && !segments.front().placed;
+    if (one) {
       packet.columns = std::move(segments.front().columns);
-    } else {
+    } else if (!fits) {
       packet.columns.resize(fields.size());
       for (Column& c : packet.columns) {
         c.cells.resize(rows);  // uninitialised: each segment fills its own rows
         c.present.resize(rows);
       }
     }
-    const bool join = segments.size() > 1;
+    std::vector<Column>& into = fits ? whole : packet.columns;
     RunOn(segments.size(), threads, [&](size_t i) {
       Segment& s = segments[i];
-      const auto at = static_cast<ptrdiff_t>(s.first_row);
-      for (size_t f = 0; join && f < s.columns.size(); ++f) {
-        std::copy(s.columns[f].cells.begin(), s.columns[f].cells.end(), packet.columns[f].cells.begin() + at);
-        std::copy(s.columns[f].present.begin(), s.columns[f].present.end(), packet.columns[f].present.begin() + at);
+      const bool copy = !one && !(fits && s.placed);
+      const std::vector<Column>& from = s.placed ? whole : s.columns;
+      const auto at = static_cast<ptrdiff_t>(s.placed ? s.first_row : 0);
+      const auto to = static_cast<ptrdiff_t>(s.first_row);
+      const auto n = static_cast<ptrdiff_t>(s.rows);
+      for (size_t f = 0; copy && f < fields.size(); ++f) {
+        std::copy_n(from[f].cells.begin() + at, n, into[f].cells.begin() + to);
+        std::copy_n(from[f].present.begin() + at, n, into[f].present.begin() + to);
       }
       s.columns = {};
       if (s.reader->Unread()) s.reader->Finish(data);
     });
     segments.clear();
+    if (fits) {
+      for (Column& c : whole) {
+        // Cut in place; the pages of a large tail go back to the system.
+        const size_t tail = whole_rows - rows;
+        if (tail * sizeof(uint64_t) >= kLargeBufferBytes) {
+          ReleasePages(c.cells.data() + rows, tail * sizeof(uint64_t));
+          ReleasePages(c.present.data() + rows, tail);
+        }
+        c.cells.resize(rows);
+        c.present.resize(rows);
+      }
+      packet.columns = std::move(whole);
+    }
+    whole = {};
     packet.fields = std::move(fields);
     packet.row_count = rows;
     packet.buffer = std::move(buffer);

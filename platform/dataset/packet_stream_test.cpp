@@ -68,6 +68,13 @@ std::vector<std::string> AllPackets() {
         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"GBK\"?>", R"(<?xml version="1.0" encoding="UTF-16"?>)",
         R"(<?xml version="1.0" encoding="x-no-such-code"?>)", "<?xml version=\"1.0\" encoding=\"GBK\""})
     packets.push_back(testing::MakePacket(field, "<ROW V=\"\xD6\xD0\"/><ROW V=\"&#x4E2D;\"/><ROW/>", decl));
+  // Rows that get longer or shorter halfway: the rows the first ones make
+  // the packet out to have are too few, or too many.
+  std::string short_rows, long_rows;
+  for (int i = 0; i < 100; ++i) short_rows += "<ROW V=\"s" + std::to_string(i) + "\"/>";
+  for (int i = 0; i < 10; ++i) long_rows += "<ROW V=\"" + std::string(200, 'l') + std::to_string(i) + "\"/>";
+  packets.push_back(testing::MakePacket(field, long_rows + short_rows));
+  packets.push_back(testing::MakePacket(field, short_rows + long_rows));
   std::string empty = testing::MakePacket(field, "");
   packets.push_back(empty);
   packets.push_back(empty.replace(empty.find("<ROWDATA></ROWDATA>"), 19, "<ROWDATA/>"));
