@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "platform/soap/testing/answer_stream_check.h"
@@ -160,6 +161,7 @@ class Sink final : public TSoapTextSink {
     ++begun;
   }
   bool Write(std::string_view piece) override {
+    if (throws) throw std::runtime_error("the sink fails");
     text += piece;
     return writes++ != decline_at_;
   }
@@ -168,6 +170,7 @@ class Sink final : public TSoapTextSink {
   size_t most_bytes = 0;
   int begun = 0;
   int writes = 0;
+  bool throws = false;
   std::string text;
 
  private:
@@ -211,6 +214,15 @@ TEST(SoapAnswerStream, LooksOnlyAtALargeEnoughAnswerOfA2xxStatusAndHonoursTheSin
   }
   {
     Sink sink(0);
+    TSoapAnswerStream stream(sink, kSplit);
+    show(stream, 200, static_cast<int64_t>(body.size()));
+    EXPECT_EQ(sink.begun, 1);
+    EXPECT_FALSE(stream.Took(begin, end));
+  }
+  {
+    // A sink that raises declines the text: nothing leaves the stream's thread.
+    Sink sink;
+    sink.throws = true;
     TSoapAnswerStream stream(sink, kSplit);
     show(stream, 200, static_cast<int64_t>(body.size()));
     EXPECT_EQ(sink.begun, 1);
