@@ -134,7 +134,8 @@ TEST(SoapAnswerStream, GivesBackPagesOfTheTextAndPutsThemBackWhereTheTextIsNotTh
       {"a fault", Envelope("<soap:Fault><faultcode>x</faultcode><faultstring>" + long_text +
                            "</faultstring></soap:Fault>"),
        false},
-      {"cut short", Answer(long_text).substr(0, 2 << 20), false},
+      // Past a large-page boundary wherever the buffer lies, so that pages go.
+      {"cut short", Answer(long_text).substr(0, 3 << 20), false},
   };
   for (const auto& c : cases) {
     for (const size_t piece : {65536, 99991, 1 << 20}) {
