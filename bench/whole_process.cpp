@@ -202,6 +202,9 @@ void RunWholeProcess(const Options& opts, Rows& rows) {
   const std::string request_file = temp + "/query-request.xml";
   setenv("HR_PASSWORD", "bench", 1);  // the answer server takes any password
   const char* other = std::getenv("HR_BENCH_OTHER_HRREPORT");
+  // What the process holds before any work: its code and libraries.
+  Runs idle;
+  for (int i = 0; i < 3; ++i) idle.Add(Run({HR_HRREPORT_PATH, "--version"}));
   const std::vector<size_t> sizes =
       opts.quick ? std::vector<size_t>{4 * kMB} : std::vector<size_t>{16 * kMB, 64 * kMB};
   for (size_t size : sizes) {
@@ -221,10 +224,6 @@ void RunWholeProcess(const Options& opts, Rows& rows) {
       // Another hrreport (a build from before a change) may run in the same turns.
       std::vector<std::string> other_query;
       if (other) (other_query = query)[0] = other;
-
-      // What the process holds before any work: its code and libraries.
-      Runs idle;
-      for (int i = 0; i < 3; ++i) idle.Add(Run({HR_HRREPORT_PATH, "--version"}));
 
       Runs runs, floor, other_runs;
       for (int i = 0; i < RepsFor(size, opts.quick); ++i) {

@@ -516,9 +516,7 @@ bool Base64LineDecoder::Finish(std::string& out) {
   // The last line: digits and "=" only, decoded as the end of the whole text is.
   const auto* s = reinterpret_cast<const unsigned char*>(text_) + CharsDone();
   const size_t n = arrived_ - CharsDone();
-  size_t digits = 0;
-  for (size_t i = 0; i < n; ++i) digits += TakesPlace(s[i]);
-  if (digits != n || (break_size_ == 0 && n > kLineChars)) return !(declined_ = true);
+  if (CountDigits(s, n) != n || (break_size_ == 0 && n > kLineChars)) return !(declined_ = true);
   if (n) DecodeOnOneThread(s, n, out);
   return true;
 }
@@ -539,8 +537,7 @@ bool Base64LineDecoder::DecodeLines(size_t lines, std::string& out) {
     plain[i] = DecodePlainLines(s + first * stride, end - first, line_break, o + first * kLineBytes,
                                 options_.wide_steps);
   };
-  if (parts == 1) decode(0);
-  else RunOnThreads(parts, decode);
+  RunOnThreads(parts, decode);
   if (std::find(plain.begin(), plain.end(), 0) != plain.end()) {
     out.resize(start);
     declined_ = true;

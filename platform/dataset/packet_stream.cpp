@@ -92,9 +92,8 @@ struct PacketStream::Reading {
   // The packet's columns, made once at an estimate of its rows, never moved
   // afterwards: the segments that fit are read into them at once.
   std::vector<Column> whole;
-  size_t whole_rows = 0;  // rows they have room for
+  size_t whole_rows = 0;  // rows they have room for; 0 until they are made
   bool made = false;      // tried, once
-  bool placing = false;   // made
 
   void Run() {
     size_t seen = 0;
@@ -185,7 +184,7 @@ struct PacketStream::Reading {
     if (!made && count) MakeColumns(last);
     for (size_t i = first; i < segments.size(); ++i) {
       Segment& s = segments[i];
-      s.placed = placing && s.first_row + s.rows <= whole_rows;
+      s.placed = whole_rows != 0 && s.first_row + s.rows <= whole_rows;
     }
     RunOn(count, threads, [&](size_t i) { ReadSegment(segments[first + i]); });
     return std::all_of(segments.begin() + static_cast<ptrdiff_t>(first), segments.end(),
@@ -213,7 +212,6 @@ struct PacketStream::Reading {
         c.present.resize(static_cast<size_t>(rows));
       }
       whole_rows = static_cast<size_t>(rows);
-      placing = true;
     } catch (...) {
       whole = {};  // no room: every segment reads into columns of its own
     }
@@ -299,7 +297,7 @@ struct PacketStream::Reading {
   Packet Join() {
     Packet packet;
     const size_t rows = counted;
-    const bool fits = placing && rows <= whole_rows;
+    const bool fits = whole_rows != 0 && rows <= whole_rows;
     const bool one = !fits && segments.size() == 1 && !segments.front().placed;
     if (one) {
       packet.columns = std::move(segments.front().columns);

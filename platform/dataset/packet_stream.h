@@ -9,10 +9,11 @@
 //
 // A thread of the stream's own waits for the bytes to grow, reads the
 // packet's head once ROWDATA's start tag is there, then hands the rows of
-// each whole segment that has arrived to the worker pool, each segment into
-// columns of its own (rows are counted only at the end). Finish checks the
-// packet's frame as LoadPacket does, reads the rows that are left and joins
-// the columns. The streamed reading is used only for a packet that LoadPacket
+// each whole segment that has arrived to the worker pool: its rows are counted
+// first and read straight into their rows of the packet's columns, made once
+// at an estimate of the rows (a segment past the estimate reads into columns
+// of its own). Finish checks the packet's frame as LoadPacket does, reads the
+// rows that are left and cuts the columns to the rows read. The streamed reading is used only for a packet that LoadPacket
 // reads in pieces, as plain rows, and whose head says it is UTF-8 (or says
 // nothing, or utf8 is given): on anything else, and on any row it cannot
 // take, every byte the readers changed is put back and LoadPacket reads the

@@ -31,16 +31,18 @@ std::function<void()>& ClearTextSlot() {
 }  // namespace
 
 void ReserveAnnouncedBody(std::string& body, int64_t length) {
-  const std::string refused =
-      "the answer announces " + std::to_string(length) + " bytes, more than this process can hold";
+  const auto refused = [length] {
+    return ETransportError(
+        "the answer announces " + std::to_string(length) + " bytes, more than this process can hold", false);
+  };
   // Checked before the length is cut to a size, which a 32-bit build would wrap.
-  if (static_cast<uint64_t>(length) > body.max_size()) throw ETransportError(refused, false);
+  if (static_cast<uint64_t>(length) > body.max_size()) throw refused();
   try {
     ReserveLarge(body, static_cast<size_t>(length));
   } catch (const std::bad_alloc&) {
-    throw ETransportError(refused, false);
+    throw refused();
   } catch (const std::length_error&) {
-    throw ETransportError(refused, false);
+    throw refused();
   }
 }
 

@@ -182,22 +182,21 @@ bool TSoapAnswer::Impl::ReadApart(const TSoapAnswerOptions& options, const TSoap
   const pugi::xml_node holder = OutputAt(response, frame.data() + span->begin);
   if (!holder) return abandon();
 
+  const bool took = stream && holder == FirstElement(response) && stream->Took(span->begin, span->end);
+  std::string_view text;
   if (stream && stream->GaveBackPages()) {
     // The text is no longer in the body: the sink's work stands for it, read
     // as its first characters, or the answer is read again once it is back.
-    if (holder != FirstElement(response) || !stream->Took(span->begin, span->end)) return abandon();
-    const std::string_view head = joined.emplace_back(stream->Head());
-    for (pugi::xml_node n = response.first_child(); n; n = n.next_sibling())
-      if (n.type() == pugi::node_element) outputs.push_back({LocalName(n), n == holder ? head : TextOf(n, joined)});
-    sink_took_text = true;
-    return true;
+    if (!took) return abandon();
+    text = joined.emplace_back(stream->Head());
+  } else {
+    const std::optional<size_t> length = soap_pieces::ReadLongText(body, *span, options);
+    if (!length) return abandon();
+    text = std::string_view(body.data(), *length);
   }
-  const std::optional<size_t> length = soap_pieces::ReadLongText(body, *span, options);
-  if (!length) return abandon();
-  const std::string_view text(body.data(), *length);
   for (pugi::xml_node n = response.first_child(); n; n = n.next_sibling())
     if (n.type() == pugi::node_element) outputs.push_back({LocalName(n), n == holder ? text : TextOf(n, joined)});
-  sink_took_text = stream && holder == FirstElement(response) && stream->Took(span->begin, span->end);
+  sink_took_text = took;
   return true;
 }
 
