@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/dataset/packet.h"
@@ -72,11 +71,10 @@ class RowReader {
   // Exactly rows rows, counted before, into columns from first_row on: the
   // columns have room for them, and are written nowhere else by this reader,
   // so readers of other rows may fill the same columns at once. Those rows
-  // start as nulls.
-  RowReader(const Packet& packet, std::vector<Column>& columns, size_t first_row, size_t rows);
-  // The same for plain rows of a packet still arriving: its fields, and
-  // buffer, the room its bytes are appended to (the offsets count from its
-  // start), of which this reader looks only at its own rows.
+  // start as nulls. The packet's fields, and buffer, where its bytes lie
+  // (the room they are appended to, for a packet still arriving; the
+  // offsets count from its start), of which this reader looks only at its
+  // own rows.
   RowReader(const std::vector<FieldDesc>& fields, std::string_view buffer, std::vector<Column>& columns,
             size_t first_row, size_t rows);
 
@@ -129,21 +127,6 @@ class RowReader {
   std::string scratch_;  // an unread value, read apart
   std::unordered_map<std::string_view, size_t> by_name_;
 };
-
-// The open tags in data[begin, end): "<" not followed by "/". Rows of the
-// plain shape have one each and no other, so when they are plain this counts
-// them, and columns can be made at their size before any row is read.
-// data[end] must be a "<".
-size_t CountOpenTags(const char* data, size_t begin, size_t end);
-// Where a run of rows that has reached from may end: before a "<" right
-// after "/>" (only white space between), likely the end of a row; end when
-// there is none. Bytes from end on are not looked at.
-size_t NextSegmentCut(const char* data, size_t from, size_t end);
-// [begin, end) cut into at most count segments of about equal size, each
-// starting at a "<" (but the first) and ending where NextSegmentCut says.
-std::vector<std::pair<size_t, size_t>> CutRows(const char* data, size_t begin, size_t end, unsigned count);
-// How many threads read bytes of rows: as many segments as options allow.
-unsigned ThreadsFor(size_t bytes, const LoadOptions& options);
 
 // The rows of [begin, end) in packet.buffer (the content of ROWDATA) read
 // where they lie into packet.columns and packet.row_count, on several threads

@@ -46,9 +46,6 @@ RowReader::RowReader(const Packet& packet, RowRun& run)
   run.count = 0;
 }
 
-RowReader::RowReader(const Packet& packet, std::vector<Column>& columns, size_t first_row, size_t rows)
-    : RowReader(packet.fields, packet.buffer, columns, first_row, rows) {}
-
 RowReader::RowReader(const std::vector<FieldDesc>& fields, std::string_view buffer, std::vector<Column>& columns,
                      size_t first_row, size_t rows)
     : fields_(fields), buffer_(buffer), columns_(columns), run_(nullptr), first_row_(first_row), room_(rows) {

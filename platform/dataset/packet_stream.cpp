@@ -1,12 +1,12 @@
 // The packet read while it arrives: one thread waits for the bytes to grow,
 // reads the head once ROWDATA's start tag has come, then cuts the rows that
-// have come into segments (as LoadPacket cuts them: before a "<" after "/>")
-// and reads each whole segment on the worker pool. Once the first segments
-// are counted, the packet's columns are made at the rows its size likely
-// holds, and each segment that fits reads its rows straight into its place
-// there (the rows before it are counted by then); a segment that does not
-// fit reads into columns of its own. Finish checks the frame as LoadPacket
-// does (packet_loader.cpp), reads the rows after the last segment, cuts the
+// have come into segments (as LoadPacket cuts them, row_segments.h) and reads
+// each whole segment on the worker pool. Once the first segments are
+// counted, the packet's columns are made at the rows its size likely holds,
+// and each segment that fits reads its rows straight into its place there
+// (the rows before it are counted by then); a segment that does not fit
+// reads into columns of its own. Finish checks the frame as LoadPacket does
+// (packet_loader.cpp), reads the rows after the last segment, cuts the
 // columns to the rows read and copies in those that are apart.
 #include "platform/dataset/packet_stream.h"
 
@@ -25,6 +25,7 @@
 
 #include "platform/dataset/packet_encoding.h"
 #include "platform/dataset/packet_reader.h"
+#include "platform/dataset/row_segments.h"
 #include "platform/failure/failure.h"
 #include "platform/memory/memory.h"
 #include "platform/parallel/parallel.h"
@@ -33,29 +34,11 @@ namespace hr::packet {
 namespace {
 
 // A run of rows, read into the packet's columns or into columns of its own.
-struct Segment {
-  Segment(size_t from, size_t to) : begin(from), end(to) {}
-  size_t begin, end;
-  size_t rows = 0;       // counted: the rows if they are plain
-  size_t first_row = 0;  // of the segments before it
-  bool placed = false;   // read into the packet's columns, from first_row on
+struct Segment : RowSegment {
+  using RowSegment::RowSegment;
+  bool placed = false;          // read into the packet's columns, from first_row on
   std::vector<Column> columns;  // or else here
-  std::optional<RowReader> reader;
-  bool plain = false;  // read whole as plain rows; false too where a row was refused
 };
-
-// Runs work(i) for every i in [0, count) on at most threads threads.
-template <class Work>
-void RunOn(size_t count, unsigned threads, const Work& work) {
-  const size_t parts = std::min<size_t>(count, threads);
-  if (parts <= 1) {
-    for (size_t i = 0; i < count; ++i) work(i);
-    return;
-  }
-  RunOnThreads(parts, [&](size_t part) {
-    for (size_t i = part; i < count; i += parts) work(i);
-  });
-}
 
 }  // namespace
 
@@ -172,21 +155,13 @@ struct PacketStream::Reading {
   // Reads segments[first...], the last ones of the packet when last: whether
   // all are plain. Each is counted first, so that it knows its first row.
   bool Read(size_t first, bool last) {
-    const size_t count = segments.size() - first;
-    RunOn(count, threads, [&](size_t i) {
-      Segment& s = segments[first + i];
-      s.rows = CountOpenTags(data, s.begin, s.end);
-    });
-    for (size_t i = first; i < segments.size(); ++i) {
-      segments[i].first_row = counted;
-      counted += segments[i].rows;
-    }
-    if (!made && count) MakeColumns(last);
+    counted = CountRows(segments, first, counted, data, threads);
+    if (!made && first < segments.size()) MakeWhole(last);
     for (size_t i = first; i < segments.size(); ++i) {
       Segment& s = segments[i];
       s.placed = whole_rows != 0 && s.first_row + s.rows <= whole_rows;
     }
-    RunOn(count, threads, [&](size_t i) { ReadSegment(segments[first + i]); });
+    RunOn(segments.size() - first, threads, [&](size_t i) { ReadSegment(segments[first + i]); });
     return std::all_of(segments.begin() + static_cast<ptrdiff_t>(first), segments.end(),
                        [](const Segment& s) { return s.plain; });
   }
@@ -196,7 +171,7 @@ struct PacketStream::Reading {
   // an eighth more: rows get longer or shorter, and the room may be more
   // than the packet. Never more rows than the room holds of the shortest
   // ("<ROW/>"), which keeps the guess modest where the room is far more.
-  void MakeColumns(bool last) noexcept {
+  void MakeWhole(bool last) noexcept {
     const size_t end = segments.back().end;
     if (!counted) return;  // nothing to go by yet
     uint64_t rows = counted;
@@ -206,35 +181,24 @@ struct PacketStream::Reading {
     }
     made = true;
     try {
-      whole.resize(fields.size());
-      for (Column& c : whole) {
-        c.cells.resize(static_cast<size_t>(rows));  // uninitialised: each segment fills its own rows
-        c.present.resize(static_cast<size_t>(rows));
-      }
+      MakeColumns(whole, fields.size(), static_cast<size_t>(rows));
       whole_rows = static_cast<size_t>(rows);
     } catch (...) {
       whole = {};  // no room: every segment reads into columns of its own
     }
   }
 
+  // A segment that a row reader refuses, or that finds no room, is not
+  // plain: LoadPacket meets it in Finish and raises what is wrong.
   void ReadSegment(Segment& s) noexcept {
+    if (s.placed) return ReadRows(s, fields, data, room, whole, s.first_row);
     try {
-      std::vector<Column>* into = &whole;
-      size_t at = s.first_row;
-      if (!s.placed) {
-        s.columns.resize(fields.size());
-        for (Column& c : s.columns) {
-          c.cells.resize(s.rows);
-          c.present.resize(s.rows);
-        }
-        into = &s.columns;
-        at = 0;
-      }
-      s.reader.emplace(fields, std::string_view(data, room), *into, at, s.rows);
-      s.plain = s.reader->ReadPlain(data, s.begin, s.end) && s.reader->Rows() == s.rows;
+      MakeColumns(s.columns, fields.size(), s.rows);
     } catch (...) {
-      s.plain = false;  // LoadPacket meets it in Finish and raises it
+      s.error = std::current_exception();
+      return;
     }
+    ReadRows(s, fields, data, room, s.columns, 0);
   }
 
   void EndReading() noexcept {
@@ -258,15 +222,10 @@ struct PacketStream::Reading {
   // as LoadPacket reads them, or in one run where a cut falls in a row's text.
   bool ReadRest(size_t end) {
     const size_t first = segments.size();
-    const unsigned count = ThreadsFor(end - cut, options);
-    if (count > 1) {
-      for (const auto& [from, to] : CutRows(data, cut, end, count)) segments.emplace_back(from, to);
-      if (segments.size() - first > 1) {
-        if (Read(first, true)) return true;
-        Undo(data, first);
-      } else {
-        segments.pop_back();
-      }
+    if (const auto pieces = CutForThreads(data, cut, end, options); !pieces.empty()) {
+      for (const auto& [from, to] : pieces) segments.emplace_back(from, to);
+      if (Read(first, true)) return true;
+      Undo(data, first);
     }
     segments.emplace_back(cut, end);
     return Read(first, true);
@@ -302,11 +261,7 @@ struct PacketStream::Reading {
     if (one) {
       packet.columns = std::move(segments.front().columns);
     } else if (!fits) {
-      packet.columns.resize(fields.size());
-      for (Column& c : packet.columns) {
-        c.cells.resize(rows);  // uninitialised: each segment fills its own rows
-        c.present.resize(rows);
-      }
+      MakeColumns(packet.columns, fields.size(), rows);
     }
     std::vector<Column>& into = fits ? whole : packet.columns;
     RunOn(segments.size(), threads, [&](size_t i) {
