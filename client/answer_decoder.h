@@ -33,7 +33,8 @@ class TAnswerDecoder final : public TSoapTextSink {
   // The text as the service writes it can be made again from the packet:
   // uppercase hexadecimal pairs of which none is "00" (what Encrypt writes),
   // or the base64 lines decoded so far. Nothing of a text that starts as a
-  // refusal ("SYS"), which is shown whole.
+  // refusal ("SYS", never hexadecimal; declined as base64), which is shown
+  // whole.
   size_t Remakeable() const override;
   // Puts back first what the packet's readers changed (they read nothing
   // more afterwards).
@@ -59,7 +60,7 @@ class TAnswerDecoder final : public TSoapTextSink {
   size_t room_ = 0;        // bytes the packet has room for
   size_t remakeable_ = 0;  // of them
   bool canonical_ = true;  // every character so far as the service writes it
-  std::string start_;      // the first three characters
+  std::string start_;      // the first three characters of a base64 text
   char pending_digit_ = 0;  // the first of a hexadecimal pair cut by a piece
   bool underscore_ = false;  // in the text (never in a remakeable part)
 };

@@ -70,7 +70,10 @@ TAnswerDecoder::TAnswerDecoder(std::optional<TCrackObj> keys) : keys_(std::move(
 }
 
 void TAnswerDecoder::Begin(size_t most_bytes) {
-  decipher_thread_.reset();  // done with what it was given before
+  // A thread left from a text begun before appends to the packet: it is
+  // ended (deciphering what it was still given) before the packet starts
+  // again.
+  decipher_thread_.reset();
   if (!keys_) {
     base64_.emplace(std::vector<std::string>(std::begin(kBase64LineBreaks), std::end(kBase64LineBreaks)),
                     Base64DecodeOptions{0, kBase64PieceChars}, kBase64BatchChars);
@@ -110,10 +113,6 @@ bool AllNonZeroHexPairs(std::string_view text) {
 }  // namespace
 
 bool TAnswerDecoder::StaysRemakeable(std::string_view text) {
-  if (start_.size() < 3) {
-    start_.append(text.substr(0, 3 - start_.size()));
-    if (start_ == "SYS") return false;
-  }
   if (text.empty()) return true;
   // A pair of zeros is what no enciphering writes; it deciphers like the
   // pair of the mask, which is what would be written again.
@@ -271,8 +270,8 @@ class AnswerHead {
 
 // The wrapped forms decode straight from the answer's text, String or UTF-8.
 // owned, when given, is the answer itself, released as soon as its packet is
-// out of it.
-// decoded, when given, is what the answer's text decodes to in its form.
+// out of it. decoded, when given, is the packet the answer's text decoded
+// to while it arrived; compressed answers have none (NewAnswerDecoder).
 template <class Text>
 void Load(THRWebServiceClient& client, const Text& answer, Text* owned, packet::PacketStream* decoded,
           TClientDataSet* dataset, String& error) {
@@ -286,13 +285,7 @@ void Load(THRWebServiceClient& client, const Text& answer, Text* owned, packet::
       if (client.ZipAnswers) {
         // Compressed answers travel as base64, the one lossless form a SOAP
         // text can carry.
-        std::string stream;
-        if (decoded) {
-          decoded->Stop();  // the bytes are no packet
-          stream = std::move(decoded->Buffer());
-        } else {
-          stream = DecodeBase64(answer, owned);
-        }
+        std::string stream = DecodeBase64(answer, owned);
         release();
         InflateAnswer(client, stream);
         dataset->LoadFromPacket(std::move(stream));
