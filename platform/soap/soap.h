@@ -66,9 +66,12 @@ class THTTPReqResp : public TComponent {
 
   // One POST of envelope to url with that SOAPAction; the answer whatever its
   // HTTP status. Throws ETransportError when the exchange fails.
-  // body_reader, if any, is shown the answer as it arrives (http.h).
+  // body_reader, if any, is shown the answer as it arrives (http.h); trace,
+  // if any, is where the exchange is written, read by the caller once for
+  // the whole call (CurrentHttpTrace), so that a body reader knows whether
+  // the body it is shown is traced.
   HttpResponse Execute(const String& url, std::string_view soap_action, std::string_view envelope,
-                       HttpBodyReader* body_reader = nullptr);
+                       HttpBodyReader* body_reader, std::shared_ptr<const HttpTrace> trace);
   // One GET of url (a service description), the answer whatever its HTTP
   // status; one larger than max_answer_bytes or MaxAnswerSize is refused.
   // Throws ETransportError when the exchange fails.
@@ -76,7 +79,8 @@ class THTTPReqResp : public TComponent {
 
  private:
   // Adds the agent and credentials to request and sends it.
-  HttpResponse Send(HttpRequest& request, int64_t max_answer_bytes, HttpBodyReader* body_reader = nullptr);
+  HttpResponse Send(HttpRequest& request, int64_t max_answer_bytes, HttpBodyReader* body_reader,
+                    std::shared_ptr<const HttpTrace> trace);
 
   std::unique_ptr<HttpTransport> transport_;  // made on first use
 };

@@ -123,10 +123,12 @@ TSoapAnswer THTTPRIO::Invoke(const TInvokableInterface& intf, const TSoapCall& c
   const String& url = Endpoint();
   const std::string envelope = BuildSoapRequest(intf.name_space, call);
   const std::string action = intf.SOAPActionFor(call.operation);
-  if (!call.long_text) return ReadSoapAnswer(web_node_->Execute(url, action, envelope));
-  // A traced exchange shows its whole body: its text's pages stay.
-  TSoapAnswerStream stream(*call.long_text, TSoapAnswerOptions().split_bytes, !CurrentHttpTrace());
-  return ReadSoapAnswer(web_node_->Execute(url, action, envelope, &stream), &stream);
+  // Read once: a traced exchange shows its whole body, so its text's pages
+  // stay, and a trace set meanwhile must not see pages given back.
+  std::shared_ptr<const HttpTrace> trace = CurrentHttpTrace();
+  if (!call.long_text) return ReadSoapAnswer(web_node_->Execute(url, action, envelope, nullptr, std::move(trace)));
+  TSoapAnswerStream stream(*call.long_text, TSoapAnswerOptions().split_bytes, !trace);
+  return ReadSoapAnswer(web_node_->Execute(url, action, envelope, &stream, std::move(trace)), &stream);
 }
 
 TSoapAnswer ReadSoapAnswer(HttpResponse&& response, const TSoapAnswerStream* stream) {
