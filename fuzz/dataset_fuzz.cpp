@@ -84,30 +84,37 @@ void CompareStreamed(std::string_view bytes) {
       return std::nullopt;
     }
   };
-  // In Grew, every piece read as it comes; on the stream's thread, some of them.
-  const auto streamed = [&](size_t stop_at, bool in_grew) {
+  // In Grew, every piece read as it comes; on the stream's thread, some of
+  // them. With handed, in a buffer of the producer's that Finish takes.
+  const auto streamed = [&](size_t stop_at, bool in_grew, bool handed) {
     packet::PacketStream stream(false, options, in_grew);
-    stream.Begin(bytes.size());
+    std::string own(bytes.size(), '\0');
+    if (handed) stream.Begin(own.data(), own.size());
+    else stream.Begin(bytes.size());
     uint8_t seed = 0;
     for (const char c : bytes) seed = static_cast<uint8_t>(seed * 31 + static_cast<uint8_t>(c));
     for (size_t at = 0; at < bytes.size();) {
-      const size_t piece = 1 + (seed = static_cast<uint8_t>(seed * 13 + 7)) % 47;
-      stream.Buffer().append(bytes.substr(at, piece));
-      at += piece;
-      stream.Grew();
+      const std::string_view piece = bytes.substr(at, 1 + (seed = static_cast<uint8_t>(seed * 13 + 7)) % 47);
+      if (handed) piece.copy(own.data() + at, piece.size());
+      else stream.Buffer().append(piece);
+      at += piece.size();
+      if (handed) stream.Grew(at);
+      else stream.Grew();
       if (seed % 8 == 0) stream.Settle();
       if (at >= stop_at && stop_at < bytes.size()) {
         stream.Settle();
         stream.Stop();
-        HR_FUZZ_CHECK(stream.Buffer() == bytes.substr(0, stream.Buffer().size()));
+        HR_FUZZ_CHECK(handed ? own.substr(0, at) == bytes.substr(0, at)
+                             : stream.Buffer() == bytes.substr(0, stream.Buffer().size()));
         stop_at = bytes.size();
       }
     }
-    return stream.Finish();
+    return handed ? stream.Finish(std::move(own)) : stream.Finish();
   };
   const std::optional<std::string> loaded = outcome([&] { return packet::LoadPacket(std::string(bytes), false, options); });
-  HR_FUZZ_CHECK(outcome([&] { return streamed(bytes.size(), true); }) == loaded);
-  HR_FUZZ_CHECK(outcome([&] { return streamed(bytes.size() / 2, bytes.size() % 2); }) == loaded);
+  HR_FUZZ_CHECK(outcome([&] { return streamed(bytes.size(), true, false); }) == loaded);
+  HR_FUZZ_CHECK(outcome([&] { return streamed(bytes.size() / 2, bytes.size() % 2, false); }) == loaded);
+  HR_FUZZ_CHECK(outcome([&] { return streamed(bytes.size() / 3, bytes.size() % 3 == 0, true); }) == loaded);
 }
 
 // The bytes as one attribute value (without the quote, "<" and NUL, which

@@ -52,8 +52,9 @@ struct PacketStream::Reading {
   const bool in_grew;
   const unsigned threads;
   std::string buffer;    // appended to by the producer alone
-  char* data = nullptr;  // its room, once reserved
+  char* data = nullptr;  // its room, once reserved, or the bytes handed to Begin
   size_t room = 0;
+  bool handed = false;   // data is the producer's, not buffer's, until Finish
   std::atomic<bool> moved{false};  // the producer outgrew the room
 
   std::mutex mutex;  // guards what follows up to the thread
@@ -305,15 +306,23 @@ PacketStream::PacketStream(bool utf8, const LoadOptions& options, bool in_grew)
 
 PacketStream::~PacketStream() { reading_->EndReading(); }
 
-void PacketStream::Begin(size_t most_bytes) {
+void PacketStream::Begin(size_t most_bytes) { Begin(nullptr, most_bytes); }
+
+void PacketStream::Begin(char* bytes, size_t room) {
   reading_->EndReading();
   const bool utf8 = reading_->utf8, in_grew = reading_->in_grew;
   const LoadOptions options = reading_->options;
   reading_ = std::make_unique<Reading>(utf8, options, in_grew);
   Reading& r = *reading_;
-  ReserveLarge(r.buffer, most_bytes);
-  r.data = r.buffer.data();
-  r.room = r.buffer.capacity();
+  if (bytes) {
+    r.data = bytes;
+    r.room = room;
+    r.handed = true;
+  } else {
+    ReserveLarge(r.buffer, room);
+    r.data = r.buffer.data();
+    r.room = r.buffer.capacity();
+  }
   if (options.whole_document || in_grew) return;
   r.done = false;
   try {
@@ -327,19 +336,25 @@ std::string& PacketStream::Buffer() { return reading_->buffer; }
 
 void PacketStream::Grew() noexcept {
   Reading& r = *reading_;
-  if (!r.data) return;
+  if (!r.data || r.handed) return;
   if (r.buffer.data() != r.data) {
     r.moved = true;
     return;
   }
+  Grew(r.buffer.size());
+}
+
+void PacketStream::Grew(size_t size) noexcept {
+  Reading& r = *reading_;
+  if (!r.data) return;
   if (r.in_grew) {
-    if (!r.options.whole_document && r.state != Reading::State::kOff) r.Take(r.buffer.size());
+    if (!r.options.whole_document && r.state != Reading::State::kOff) r.Take(size);
     return;
   }
   try {
     std::lock_guard lock(r.mutex);
     if (r.ending) return;
-    r.arrived = r.buffer.size();
+    r.arrived = size;
   } catch (const std::system_error&) {
     return;  // the readers wait for the next time, or Finish
   }
@@ -355,12 +370,26 @@ void PacketStream::Settle() {
 void PacketStream::Stop() {
   Reading& r = *reading_;
   r.EndReading();
-  r.Undo(r.buffer.data());
+  r.Undo(r.handed ? r.data : r.buffer.data());
   r.state = Reading::State::kOff;
+}
+
+Packet PacketStream::Finish(std::string&& bytes) {
+  Reading& r = *reading_;
+  r.EndReading();
+  if (bytes.data() != r.data) {
+    // Not the bytes read: what the readers changed is not in them.
+    r.segments.clear();
+    r.state = Reading::State::kOff;
+  }
+  r.handed = false;
+  r.buffer = std::move(bytes);
+  return Finish();
 }
 
 Packet PacketStream::Finish() {
   Reading& r = *reading_;
+  if (r.handed) return Finish(std::string());  // the bytes are the producer's
   r.EndReading();
   if (r.moved) r.state = Reading::State::kOff;
   if (!r.options.whole_document && r.state != Reading::State::kOff) {

@@ -22,6 +22,10 @@
 //
 // The row readers write NULs into the buffer in place: a producer that reads
 // back what it appended must Stop first.
+//
+// The bytes may also lie in a buffer the producer owns, written from its
+// front (Begin(bytes, room), Grew(size)); Finish then takes the string whose
+// front that is as the packet's buffer, without a copy.
 #pragma once
 
 #include <cstddef>
@@ -47,22 +51,33 @@ class PacketStream {
   // and starts the stream's thread. Without Begin, nothing is read before
   // Finish.
   void Begin(size_t most_bytes);
+  // The same over bytes the producer writes, from their front, room of them
+  // at most, which never move while the stream reads them: Buffer() stays
+  // empty, and the producer shows what it wrote with Grew(size).
+  void Begin(char* bytes, size_t room);
   // The packet's bytes so far. The producer only appends to it, within the
   // room Begin reserved.
   std::string& Buffer();
   // On the producer's thread, after appending: the readers may look at what
   // has arrived. Does not wait for them and never throws.
   void Grew() noexcept;
+  // The same for bytes handed to Begin: the first size of them are there.
+  void Grew(size_t size) noexcept;
   // Waits until the readers have taken what has arrived so far, for tests
   // that see each piece read before the next one comes.
   void Settle();
-  // Waits for the readers, puts back every byte they changed (Buffer() is
-  // again what was appended) and reads nothing more: Finish then loads the
+  // Waits for the readers, puts back every byte they changed (Buffer(), or
+  // the bytes handed to Begin, are again what was written) and reads nothing
+  // more: Finish then loads the
   // bytes as LoadPacket does.
   void Stop();
   // Every byte is there (the producer has stopped): the packet, as
   // LoadPacket(Buffer(), utf8, options) gives it. Raises what that raises.
   Packet Finish();
+  // The same for bytes handed to Begin: bytes is the string they lie in, from
+  // its front, as long as the packet. Where it is not (its data is elsewhere),
+  // the readers' changes are left where they are and bytes is loaded as it is.
+  Packet Finish(std::string&& bytes);
 
  private:
   struct Reading;

@@ -33,17 +33,28 @@ std::string Outcome(const Load& load) {
 
 // text given to a stream in pieces of piece bytes, each read as it comes (on
 // the stream's own thread, each waited for before the next comes, with
-// threaded).
+// threaded). With handed, written into a buffer of the producer's, with room
+// for more than the packet, which Finish takes.
 packet::Packet Streamed(std::string_view text, size_t piece, const LoadOptions& options, bool threaded = false,
-                        bool utf8 = false) {
+                        bool utf8 = false, bool handed = false) {
   packet::PacketStream stream(utf8, options, !threaded);
-  stream.Begin(text.size());
+  std::string own(text.size() + 7, '~');
+  if (handed) stream.Begin(own.data(), own.size());
+  else stream.Begin(text.size());
   for (size_t at = 0; at < text.size(); at += piece) {
-    stream.Buffer().append(text.substr(at, piece));
-    stream.Grew();
+    const std::string_view bytes = text.substr(at, piece);
+    if (handed) {
+      bytes.copy(own.data() + at, bytes.size());
+      stream.Grew(at + bytes.size());
+    } else {
+      stream.Buffer().append(bytes);
+      stream.Grew();
+    }
     stream.Settle();
   }
-  return stream.Finish();
+  if (!handed) return stream.Finish();
+  own.resize(text.size());
+  return stream.Finish(std::move(own));
 }
 
 constexpr size_t kWhole = std::numeric_limits<size_t>::max();
@@ -88,6 +99,8 @@ TEST(PacketStream, GivesWhatTheLoadGivesHoweverTheBytesCome) {
       for (const size_t piece : pieces)
         ASSERT_EQ(Outcome([&] { return Streamed(text, piece, o); }), loaded)
             << "pieces of " << piece << ", segments of " << o.segment_bytes << ":\n" << text;
+      ASSERT_EQ(Outcome([&] { return Streamed(text, pieces[0], o, false, false, true); }), loaded)
+          << "in the producer's buffer, segments of " << o.segment_bytes << ":\n" << text;
     }
     // On the stream's thread, its readers on the pool.
     ASSERT_EQ(Outcome([&] { return Streamed(text, 16, {false, 1, 3}, true); }),
@@ -143,6 +156,31 @@ TEST(PacketStream, StopPutsBackEveryByteTheReadersChanged) {
   stream.Settle();
   EXPECT_EQ(stream.Buffer(), text);
   EXPECT_EQ(Outcome([&] { return stream.Finish(); }), Outcome([&] { return packet::LoadPacket(text); }));
+}
+
+TEST(PacketStream, OverTheProducersBytesPutsBackWhatItChangedAndTakesOnlyThoseBytes) {
+  const std::string text = testing::PacketsOfEveryShape()[2];
+  const std::string loaded = Outcome([&] { return packet::LoadPacket(text); });
+  for (const bool same : {true, false}) {
+    SCOPED_TRACE(same ? "Finish given the bytes read" : "Finish given others");
+    std::string own = text;
+    packet::PacketStream stream(false, {false, 1, 3});
+    stream.Begin(own.data(), own.size());
+    stream.Grew(own.size() / 2);
+    stream.Settle();
+    ASSERT_NE(own.find('\0'), std::string::npos);  // values read in place
+    if (same) {
+      stream.Stop();
+      EXPECT_EQ(own, text);
+      EXPECT_EQ(Outcome([&] { return stream.Finish(std::move(own)); }), loaded);
+    } else {
+      // Other bytes are loaded as they are, and the bytes read are left alone
+      // (their producer may have freed them).
+      const std::string read = own;
+      EXPECT_EQ(Outcome([&] { return stream.Finish(std::string(text)); }), loaded);
+      EXPECT_EQ(own, read);
+    }
+  }
 }
 
 TEST(PacketStream, ADatasetTakesThePacketItRead) {
