@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -145,76 +147,108 @@ void WriteRecords(OutputSink& out, const packet::Packet& packet, size_t fields, 
 // Writes the records [from, to) of a result to out.
 using RecordWriter = std::function<void(OutputSink& out, size_t from, size_t to)>;
 
-// Many records are formatted on several threads, a wave of pieces at a time,
-// each piece into a text of its own. While one wave is formatted, the wave
-// before it is written, in order, from the other set of texts: the output is
-// the same bytes, writing overlaps formatting, and no more than two waves are
-// held. No part of a round waits for another, so the rounds run on any pool.
-class PiecesOnThreads {
+// Many records are formatted on several threads, a piece at a time, each
+// piece into a slot of its own; whichever thread finds the next piece in order
+// formatted writes it, and what follows it that is ready, while the others
+// go on formatting. A slot is used again once its piece is out, so at most
+// two pieces a thread are held, and no thread waits for a whole round of
+// others. A thread that finds no free slot waits only for pieces that running
+// threads have taken and are formatting, which never wait themselves, so the
+// output ends however few threads the pool gives it.
+class PiecesInOrder {
  public:
-  PiecesOnThreads(OutputSink& out, size_t rows, const RecordWriter& write, size_t threads, size_t piece)
-      : out_(out), rows_(rows), write_(write), piece_(piece), wave_(threads * piece) {
-    for (Wave& w : waves_) w.pieces.resize(threads);
-  }
+  PiecesInOrder(OutputSink& out, size_t rows, const RecordWriter& write, size_t threads, size_t piece)
+      : out_(out), rows_(rows), write_(write), piece_(piece), pieces_((rows + piece - 1) / piece),
+        slots_(std::min(pieces_, 2 * threads)), threads_(threads) {}
 
   void Write() {
-    const size_t waves = (rows_ + wave_ - 1) / wave_;
-    // Round k formats wave k and writes wave k - 1.
-    for (size_t k = 0; k <= waves; ++k) {
-      Wave* formatted = k < waves ? &waves_[k % 2] : nullptr;
-      Wave* written = k > 0 ? &waves_[(k - 1) % 2] : nullptr;
-      const size_t from = k * wave_;
-      const size_t count = formatted ? (std::min(rows_, from + wave_) - from + piece_ - 1) / piece_ : 0;
-      if (formatted) formatted->count = count;
-      RunOnThreads(count + (written ? 1 : 0), [&](size_t part) {
-        if (part < count) Format(formatted->pieces[part], from + part * piece_);
-        else WriteOut(*written);
-      });
-      if (write_failure_) std::rethrow_exception(write_failure_);
-    }
+    RunOnThreads(threads_, [this](size_t) { Work(); });
+    if (failure_) std::rethrow_exception(failure_);
   }
 
  private:
-  struct Piece {
+  struct Slot {
     std::string text;
     std::exception_ptr failure;
-  };
-  struct Wave {
-    std::vector<Piece> pieces;
-    size_t count = 0;
+    bool ready = false;  // formatted, not yet written
   };
 
-  void Format(Piece& piece, size_t from) {
-    piece.text.clear();
-    piece.failure = nullptr;
-    try {
-      OutputSink text([&piece](std::string_view bytes) { piece.text += bytes; }, 64 << 10);
-      write_(text, from, std::min(rows_, from + piece_));
-      text.Flush();
-    } catch (...) {
-      piece.failure = std::current_exception();
+  Slot& SlotOf(size_t piece) { return slots_[piece % slots_.size()]; }
+
+  void Work() {
+    std::unique_lock lock(mutex_);
+    while (!failure_ && next_ < pieces_) {
+      const size_t piece = next_++;
+      // The slot is free once the piece it held before is written.
+      while (piece >= written_ + slots_.size()) {
+        if (failure_) return;
+        if (!writing_ && WriteReady(lock)) continue;
+        room_.wait(lock);
+      }
+      if (failure_) return;
+      lock.unlock();
+      Format(SlotOf(piece), piece * piece_);
+      lock.lock();
+      SlotOf(piece).ready = true;
+      if (!writing_) WriteReady(lock);
     }
   }
 
-  // The pieces of a wave in order, up to one that failed: its failure ends
-  // the output there, as it would have with one thread.
-  void WriteOut(const Wave& wave) {
+  void Format(Slot& slot, size_t from) {
+    slot.text.clear();
+    slot.failure = nullptr;
     try {
-      for (size_t i = 0; i < wave.count; ++i) {
-        if (wave.pieces[i].failure) std::rethrow_exception(wave.pieces[i].failure);
-        out_.Write(wave.pieces[i].text);
-      }
+      OutputSink text([&slot](std::string_view bytes) { slot.text += bytes; }, 64 << 10);
+      write_(text, from, std::min(rows_, from + piece_));
+      text.Flush();
     } catch (...) {
-      write_failure_ = std::current_exception();
+      slot.failure = std::current_exception();
     }
+  }
+
+  // Writes the pieces that are next in order and formatted, the lock let go
+  // while each is written; a piece that failed, or a write that fails, ends
+  // the output there, as it would have with one thread. Says whether any
+  // piece went out. REQUIRES: lock held, no other thread writing.
+  bool WriteReady(std::unique_lock<std::mutex>& lock) {
+    writing_ = true;
+    const size_t before = written_;
+    while (!failure_ && written_ < pieces_ && SlotOf(written_).ready) {
+      Slot& slot = SlotOf(written_);
+      lock.unlock();
+      std::exception_ptr failure = slot.failure;
+      if (!failure) {
+        try {
+          out_.Write(slot.text);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      lock.lock();
+      if (failure) {
+        failure_ = failure;
+      } else {
+        slot.ready = false;
+        ++written_;
+      }
+      room_.notify_all();
+    }
+    writing_ = false;
+    return written_ != before;
   }
 
   OutputSink& out_;
   const size_t rows_;
   const RecordWriter& write_;
-  const size_t piece_, wave_;
-  Wave waves_[2];
-  std::exception_ptr write_failure_;
+  const size_t piece_, pieces_;
+  std::vector<Slot> slots_;
+  const size_t threads_;
+  std::mutex mutex_;  // guards what follows and every slot's ready flag
+  std::condition_variable room_;  // a piece went out, or the output failed
+  size_t next_ = 0;     // the next piece to take
+  size_t written_ = 0;  // pieces written, in order
+  bool writing_ = false;
+  std::exception_ptr failure_;
 };
 
 // Whether rows are many enough to be written on threads, and how.
@@ -229,7 +263,7 @@ struct Split {
 void WriteOnThreads(OutputSink& out, size_t rows, const RecordWriter& write, const OutputOptions& options) {
   const Split split(rows, options);
   if (split.threads < 2) return write(out, 0, rows);
-  PiecesOnThreads(out, rows, write, split.threads, split.piece).Write();
+  PiecesInOrder(out, rows, write, split.threads, split.piece).Write();
 }
 
 void PrintRecords(OutputSink& out, const packet::Packet& packet, const std::vector<std::string>& names,

@@ -75,30 +75,36 @@ TEST(DatasetOutput, TextBeyondAsciiIsCheckedAndQuoted) {
             "  [\"\xE4\xB8\xAD\\\"\"],\n  [\"\xEF\xBF\xBD\"],\n  [\"plain\"]]}\n");
 }
 
-// Small writes, and records formatted on threads a piece of one or two at a
-// time, give the bytes one thread writes in one piece.
-TEST(DatasetOutput, PiecesAndThreadsGiveTheSameBytes) {
-  for (Format format : {Format::Json, Format::Csv, Format::Table}) {
-    const std::string whole = Printed(format, kPacket, 1 << 16, {1, 1 << 20});
-    EXPECT_EQ(Printed(format, kPacket, 3), whole) << static_cast<int>(format);
-    for (unsigned threads : {2u, 3u})
-      for (size_t piece : {1u, 2u})
-        EXPECT_EQ(Printed(format, kPacket, 5, {threads, piece}), whole) << threads << " " << piece;
-  }
-}
-
-// A write that fails ends the output with its failure, in whichever wave of
-// pieces it comes, and what went out before it is the start of the whole.
-TEST(DatasetOutput, AFailedWriteEndsTheOutput) {
+// Thirty numbered rows, each with a text to quote.
+std::string NumberedRows() {
   std::string packet =
       "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/>"
       "<FIELD attrname=\"T\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS><PARAMS/></METADATA><ROWDATA>";
   for (int i = 0; i < 30; ++i) packet += "<ROW N=\"" + std::to_string(i) + "\" T=\"row, " + std::to_string(i) + "\"/>";
-  packet += "</ROWDATA></DATAPACKET>";
+  return packet + "</ROWDATA></DATAPACKET>";
+}
+
+// Small writes, and records formatted on threads a piece of one or more at a
+// time (with more pieces than slots, so that slots are used again), give the
+// bytes one thread writes in one piece.
+TEST(DatasetOutput, PiecesAndThreadsGiveTheSameBytes) {
+  for (const std::string& packet : {std::string(kPacket), NumberedRows()})
+    for (Format format : {Format::Json, Format::Csv, Format::Table}) {
+      const std::string whole = Printed(format, packet, 1 << 16, {1, 1 << 20});
+      EXPECT_EQ(Printed(format, packet, 3), whole) << static_cast<int>(format);
+      for (unsigned threads : {2u, 3u, 8u})
+        for (size_t piece : {1u, 2u, 7u})
+          EXPECT_EQ(Printed(format, packet, 5, {threads, piece}), whole) << threads << " " << piece;
+    }
+}
+
+// A write that fails ends the output with its failure, whichever piece it
+// comes in, and what went out before it is the start of the whole.
+TEST(DatasetOutput, AFailedWriteEndsTheOutput) {
   TClientDataSet dataset;
-  dataset.LoadFromPacket(packet);
+  dataset.LoadFromPacket(NumberedRows());
   for (Format format : {Format::Json, Format::Csv, Format::Table}) {
-    const std::string whole = Printed(format, packet);
+    const std::string whole = Printed(format, NumberedRows());
     for (int failing : {1, 2, 5, 9, 14}) {
       std::string text;
       int writes = 0;
