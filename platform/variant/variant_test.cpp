@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
 #include "platform/failure/failure.h"
 
 namespace hr {
@@ -22,6 +28,32 @@ TEST(Variant, FloatToStrGeneralFormat) {
       {0.1 + 0.2, u"0.3"}, {-1e-5, u"-0.00001"},
   };
   for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;
+}
+
+// Every value is rounded to 15 significant digits as printf rounds it, the
+// short decimals found quickly as well as the rest: both texts read back as
+// the same double, which two different decimals of 15 digits never do. The
+// values are random bits (every exponent), short decimals, the doubles
+// either side of them, and whole numbers of every size.
+TEST(Variant, FloatToCharsRoundsAsPrintf) {
+  std::mt19937_64 random(7);
+  auto check = [](double value) {
+    if (!std::isfinite(value)) return;
+    char text[kFloatChars + 1];
+    *FloatToChars(value, text) = '\0';
+    char reference[40];
+    std::snprintf(reference, sizeof reference, "%.14e", value);
+    ASSERT_EQ(std::strtod(text, nullptr), std::strtod(reference, nullptr)) << text << " " << reference;
+  };
+  for (int i = 0; i < 30000; ++i) {
+    check(std::bit_cast<double>(random()));
+    const double decimal = static_cast<double>(static_cast<int64_t>(random() % 2000000000001) - 1000000000000) /
+                           std::pow(10.0, static_cast<double>(random() % 12));
+    check(decimal);
+    check(std::nextafter(decimal, 0.0));
+    check(std::nextafter(decimal, 1e300));
+    check(static_cast<double>(static_cast<int64_t>(random() >> (random() % 64))));
+  }
 }
 
 TEST(Variant, ToTextByType) {
