@@ -171,6 +171,7 @@ class PiecesInOrder {
     std::string text;
     std::exception_ptr failure;
     bool ready = false;  // formatted, not yet written
+    std::condition_variable free;  // its piece went out, or the output failed
   };
 
   Slot& SlotOf(size_t piece) { return slots_[piece % slots_.size()]; }
@@ -183,7 +184,7 @@ class PiecesInOrder {
       while (piece >= written_ + slots_.size()) {
         if (failure_) return;
         if (!writing_ && WriteReady(lock)) continue;
-        room_.wait(lock);
+        SlotOf(piece).free.wait(lock);
       }
       if (failure_) return;
       lock.unlock();
@@ -198,7 +199,7 @@ class PiecesInOrder {
     slot.text.clear();
     slot.failure = nullptr;
     try {
-      OutputSink text([&slot](std::string_view bytes) { slot.text += bytes; }, 64 << 10);
+      OutputSink text([&slot](std::string_view bytes) { slot.text += bytes; }, 16 << 10);
       write_(text, from, std::min(rows_, from + piece_));
       text.Flush();
     } catch (...) {
@@ -227,11 +228,12 @@ class PiecesInOrder {
       lock.lock();
       if (failure) {
         failure_ = failure;
+        for (Slot& s : slots_) s.free.notify_all();
       } else {
         slot.ready = false;
         ++written_;
+        slot.free.notify_all();
       }
-      room_.notify_all();
     }
     writing_ = false;
     return written_ != before;
@@ -244,7 +246,6 @@ class PiecesInOrder {
   std::vector<Slot> slots_;
   const size_t threads_;
   std::mutex mutex_;  // guards what follows and every slot's ready flag
-  std::condition_variable room_;  // a piece went out, or the output failed
   size_t next_ = 0;     // the next piece to take
   size_t written_ = 0;  // pieces written, in order
   bool writing_ = false;

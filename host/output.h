@@ -42,7 +42,7 @@ void PrintReport(OutputSink& out, Format format, int32_t report, const std::vect
 // result, tests cut it smaller to see every way of writing it.
 struct OutputOptions {
   unsigned threads = 0;        // at most; 0: one per processor, up to 8
-  size_t piece_rows = 2048;    // records a thread formats at a time
+  size_t piece_rows = 1024;    // records a thread formats at a time
 };
 void PrintDataset(OutputSink& out, Format format, const TClientDataSet& dataset, const OutputOptions& options = {});
 
