@@ -1,11 +1,6 @@
 #include "host/output_sink.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <string>
-#include <system_error>
-
-#include "platform/failure/failure.h"
+#include "platform/console/console.h"
 
 namespace hr::host {
 
@@ -27,14 +22,7 @@ void OutputSink::Spill(std::string_view text) {
 }
 
 OutputSink::Writer StandardOutput() {
-  return [](std::string_view bytes) {
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-      const int error = errno;
-      throw Exception(std::string_view("cannot write the output: " +
-                                       (error ? std::generic_category().message(error) : "unknown error")));
-    }
-  };
+  return [](std::string_view bytes) { WriteStdout(bytes); };
 }
 
 }  // namespace hr::host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hr {
@@ -23,6 +24,13 @@ void UseBinaryStdout();
 // instead of a pipe's default 64 kB at a time. Does nothing elsewhere (a file,
 // a terminal, Windows) or where the system refuses; never fails.
 void WidenStdoutPipe();
+
+// Writes bytes to stdout whole, what stdio holds for it flushed first. On
+// Linux one large write is one system call (stdio splits it at its buffer
+// into two or three, each waking a pipe's reader); on Windows it goes through
+// stdio. Raises hr::Exception "cannot write the output: <the system's
+// reason>" when the system refuses.
+void WriteStdout(std::string_view bytes);
 
 // Whether stderr goes to a terminal (a console on Windows), where a progress
 // bar may be drawn.

@@ -4,7 +4,10 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
+#include <system_error>
 
 #include "platform/console/console.h"
 #include "platform/failure/failure.h"
@@ -29,6 +32,15 @@ void UseBinaryStdout() {
 
 // An anonymous pipe's buffer is fixed when it is made, by whoever made it.
 void WidenStdoutPipe() {}
+
+void WriteStdout(std::string_view bytes) {
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+    const int error = errno;
+    throw Exception(std::string_view("cannot write the output: " +
+                                     (error ? std::generic_category().message(error) : "unknown error")));
+  }
+}
 
 bool StderrIsTerminal() { return ::_isatty(2) != 0; }
 
