@@ -37,14 +37,17 @@ std::string Grown(std::string_view body, size_t at, size_t n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hr::fuzz::FuzzInput in(data, size);
   // The first byte: the bytes that arrive at a time (4 to 64 kB), and which
-  // sink takes the text: one given the characters, or one that reads the
-  // body's bytes. The next two: where the repeated run starts, as a share of
+  // sink takes the text: one given the characters, one that reads the body's
+  // bytes, or (the high bit) one given the characters made in the body. The
+  // next two: where the repeated run starts, as a share of
   // the body, and its length.
   const uint8_t first = in.Byte(), at = in.Byte(), n = in.Byte();
   const std::string_view rest = in.Rest();
   const std::string body = Grown(rest, rest.size() * at / 256, n + size_t{1});
   const size_t piece = (first / 2 % 16 + 1) * size_t{4096};
-  const hr::testing::StreamedReading r = hr::testing::ReadStreamed(body, piece, 32, true, first % 2 == 1);
+  using hr::testing::SinkKind;
+  const SinkKind kind = first & 0x80 ? SinkKind::kInBody : first % 2 == 1 ? SinkKind::kInPlace : SinkKind::kCharacters;
+  const hr::testing::StreamedReading r = hr::testing::ReadStreamed(body, piece, 32, true, kind);
   HR_FUZZ_CHECK(r.streamed == r.whole);
   HR_FUZZ_CHECK(r.took == r.sink_text_is_output);
   return 0;

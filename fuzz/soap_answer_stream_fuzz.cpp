@@ -14,9 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t piece = data[0] % 64 + 1;
   const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
   for (const size_t split : {size_t{4}, size_t{32}}) {
-    // A sink given the characters, and one that reads the body's bytes.
-    for (const bool in_place : {false, true}) {
-      const hr::testing::StreamedReading r = hr::testing::ReadStreamed(body, piece, split, false, in_place);
+    // A sink given the characters, one that reads the body's bytes, and one
+    // given the characters made in the body (which may change).
+    using hr::testing::SinkKind;
+    for (const SinkKind kind : {SinkKind::kCharacters, SinkKind::kInPlace, SinkKind::kInBody}) {
+      const hr::testing::StreamedReading r =
+          hr::testing::ReadStreamed(body, piece, split, kind == SinkKind::kInBody, kind);
       HR_FUZZ_CHECK(r.streamed == r.whole);
       HR_FUZZ_CHECK(r.took == r.sink_text_is_output);
     }

@@ -149,17 +149,30 @@ pugi::xml_node OutputAt(const pugi::xml_node& response, const char* text) {
 // with the body untouched, when the answer is not one. A fault or anything odd
 // is left to the parse of the whole answer, which says what is wrong.
 bool TSoapAnswer::Impl::ReadApart(const TSoapAnswerOptions& options, const TSoapAnswerStream* stream) {
+  // Where the sink took the text made in the body, the body holds its
+  // characters from the front, and the bytes before the text are kept apart.
+  std::optional<TSoapTextInBody> made;
+  if (stream) made = stream->TextInBody();
+  if (!made && stream && stream->ChangedBody() && !stream->GaveBackPages()) return false;  // read once put back
   const std::string_view received = body;
+  const std::string_view start = made ? made->before : received;
   // Any other encoding the parser converts before it reads.
-  const bool utf8 = received.starts_with("\xEF\xBB\xBF") ||
-                    (received.size() > 1 && received[0] == '<' && received[1] != '\0');
+  const bool utf8 = start.starts_with("\xEF\xBB\xBF") || (start.size() > 1 && start[0] == '<' && start[1] != '\0');
   if (!utf8) return false;
-  const std::optional<soap_pieces::TextSpan> span = soap_pieces::FindLongText(received, options.split_bytes);
+  std::optional<soap_pieces::TextSpan> span;
+  if (!made) {
+    span = soap_pieces::FindLongText(received, options.split_bytes);
+  } else if (made->min_bytes == std::max<size_t>(options.split_bytes, 1) &&
+             soap_pieces::LastTextEnd(received, made->end, made->min_bytes) == made->end) {
+    // The stream found the text's start as FindLongText does, and no '<'
+    // before its end; no later end is the long text's.
+    span = soap_pieces::TextSpan{made->begin, made->end};
+  }
   if (!span) return false;
   // One byte of text where the long one was: the frame's parse puts a text
   // node there only if the text lies directly in an element.
   frame.reserve(received.size() - (span->end - span->begin) + 1);
-  frame.assign(received.substr(0, span->begin)).append(1, 'x').append(received.substr(span->end));
+  frame.assign(start.substr(0, span->begin)).append(1, 'x').append(received.substr(span->end));
   const auto abandon = [this] {
     doc.reset();
     frame = std::string();
@@ -184,7 +197,10 @@ bool TSoapAnswer::Impl::ReadApart(const TSoapAnswerOptions& options, const TSoap
 
   const bool took = stream && holder == FirstElement(response) && stream->Took(span->begin, span->end);
   std::string_view text;
-  if (stream && stream->GaveBackPages()) {
+  if (made) {
+    if (!took) return abandon();
+    text = received.substr(0, made->chars);
+  } else if (stream && stream->GaveBackPages()) {
     // The text is no longer in the body: the sink's work stands for it, read
     // as its first characters, or the answer is read again once it is back.
     if (!took) return abandon();
@@ -217,7 +233,7 @@ TSoapAnswer::TSoapAnswer(std::string body, int http_status, const TSoapAnswerOpt
   Impl& m = *impl_;
   m.body = std::move(body);
   if (m.body.empty()) throw ESOAPError("the answer is empty");
-  if (stream && stream->GaveBackPages()) {
+  if (stream && stream->ChangedBody()) {
     if (m.ReadApart(options, stream)) return;
     stream->PutBack(m.body);
     stream = nullptr;  // what the sink made is not this answer's

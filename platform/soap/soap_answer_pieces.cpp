@@ -61,12 +61,6 @@ TextScan Scan(std::string_view body, TextSpan span, size_t block_bytes, unsigned
   return {!other, first == ampersands.end() ? kNone : *first};
 }
 
-struct Piece {
-  size_t begin, end;  // the bytes read
-  size_t length = 0;  // of the text read, which starts at begin
-  bool done = false;
-};
-
 // A piece is read on its own, so no reference and no CR LF may be split
 // between two: every piece but the last ends on a byte that reads as itself
 // whatever follows, not '&' or CR, not a letter, digit, '#' or ';' of an open
@@ -115,8 +109,8 @@ class Cutter {
   size_t first_ampersand_;
 };
 
-std::vector<Piece> Cut(std::string& body, TextSpan span, size_t piece_bytes, size_t first_ampersand) {
-  std::vector<Piece> pieces;
+std::vector<TextPiece> Cut(std::string& body, TextSpan span, size_t piece_bytes, size_t first_ampersand) {
+  std::vector<TextPiece> pieces;
   pieces.reserve((span.end - span.begin) / piece_bytes + 1);
   const Cutter cutter(body, span, first_ampersand);
   size_t at = span.begin;
@@ -128,13 +122,13 @@ std::vector<Piece> Cut(std::string& body, TextSpan span, size_t piece_bytes, siz
 }
 
 // Reads every piece and moves its text to its place, the texts one after the
-// other from the body's front, each thread taking the next piece when done.
-// A text is moved as soon as those before it are in place (by the thread
-// that finds it so), while it is likely still in a cache and while the
-// pieces after it are read: a text never reaches past its own piece.
+// other from `to` on, each thread taking the next piece when done. A text is
+// moved as soon as those before it are in place (by the thread that finds it
+// so), while it is likely still in a cache and while the pieces after it are
+// read: a text never reaches past its own piece.
 class Reader {
  public:
-  Reader(char* body, std::vector<Piece>& pieces) : body_(body), pieces_(pieces) {}
+  Reader(char* body, std::vector<TextPiece>& pieces, size_t to) : body_(body), pieces_(pieces), length_(to) {}
 
   // The length of the texts moved together.
   size_t Run(unsigned threads) {
@@ -145,19 +139,19 @@ class Reader {
  private:
   void Work() {
     for (size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < pieces_.size();) {
-      Piece& piece = pieces_[i];
+      TextPiece& piece = pieces_[i];
       piece.length = markup::ReadText(body_ + piece.begin, piece.end - piece.begin);
       Done(piece);
     }
   }
 
-  void Done(Piece& piece) {
+  void Done(TextPiece& piece) {
     std::unique_lock lock(mutex_);
     piece.done = true;
     if (moving_) return;  // the thread moving texts will find this one too
     moving_ = true;
     while (placed_ < pieces_.size() && pieces_[placed_].done) {
-      const Piece& next = pieces_[placed_];
+      const TextPiece& next = pieces_[placed_];
       const size_t to = length_;
       lock.unlock();
       std::memmove(body_ + to, body_ + next.begin, next.length);
@@ -169,11 +163,11 @@ class Reader {
   }
 
   char* const body_;
-  std::vector<Piece>& pieces_;
+  std::vector<TextPiece>& pieces_;
   std::atomic<size_t> next_{0};
   std::mutex mutex_;   // guards what follows and the pieces' done
   size_t placed_ = 0;  // pieces whose text is in place
-  size_t length_ = 0;  // of those texts
+  size_t length_;      // where the texts in place end
   bool moving_ = false;
 };
 
@@ -182,6 +176,21 @@ class Reader {
 [[noreturn]] void RaiseNotWellFormed(std::string_view what, size_t offset) {
   throw ESOAPError("the answer is not well-formed XML (" + std::string(what) + " at byte " + std::to_string(offset) +
                    ")");
+}
+
+size_t LastTextEnd(std::string_view body, size_t lowest, size_t min_bytes) {
+  min_bytes = std::max<size_t>(min_bytes, 1);
+  size_t end = body.rfind('<');
+  while (end != kNone && end > lowest) {
+    // The tags after the text lie close together: look near first.
+    const size_t near = std::min(min_bytes, kNear);
+    const size_t close = body.substr(end - near, near).rfind('<');
+    if (close != kNone) end = end - near + close;
+    else if (near < min_bytes && std::memchr(body.data() + end - min_bytes, '<', min_bytes - near))
+      end = body.rfind('<', end - near);
+    else break;
+  }
+  return end;
 }
 
 std::optional<TextSpan> FindLongText(std::string_view body, size_t min_bytes) {
@@ -198,17 +207,9 @@ std::optional<TextSpan> FindLongText(std::string_view body, size_t min_bytes) {
     if (lt) at = static_cast<size_t>(static_cast<const char*>(lt) - data) + 1;
     else begin = after;
   }
-  // and ends at the last '<' that as many without a '<' precede.
-  size_t end = body.rfind('<');
-  while (end != kNone && end >= begin + min_bytes) {
-    // The tags after the text lie close together: look near first.
-    const size_t near = std::min(min_bytes, kNear);
-    const size_t close = body.substr(end - near, near).rfind('<');
-    if (close != kNone) end = end - near + close;
-    else if (near < min_bytes && std::memchr(data + end - min_bytes, '<', min_bytes - near))
-      end = body.rfind('<', end - near);
-    else break;
-  }
+  // and ends at the last '<' that as many without a '<' precede (the first
+  // min_bytes after begin hold none).
+  const size_t end = LastTextEnd(body, begin + min_bytes, min_bytes);
   if (end == kNone || end < begin + min_bytes) return std::nullopt;
   const std::string_view text = body.substr(begin, end - begin);
   if (text.find_first_not_of(" \t\r\n") == text.npos) return std::nullopt;
@@ -220,8 +221,12 @@ std::optional<size_t> ReadLongText(std::string& body, TextSpan span, const TSoap
   const unsigned threads = ThreadsFor((span.end - span.begin) / piece_bytes + 1, options);
   const TextScan scan = Scan(body, span, piece_bytes, threads);
   if (!scan.one_text) return std::nullopt;
-  std::vector<Piece> pieces = Cut(body, span, piece_bytes, scan.first_ampersand);
-  return Reader(body.data(), pieces).Run(ThreadsFor(pieces.size(), options));
+  std::vector<TextPiece> pieces = Cut(body, span, piece_bytes, scan.first_ampersand);
+  return ReadPieces(body.data(), pieces, 0, ThreadsFor(pieces.size(), options));
+}
+
+size_t ReadPieces(char* body, std::vector<TextPiece>& pieces, size_t to, unsigned threads) {
+  return Reader(body, pieces, to).Run(threads);
 }
 
 }  // namespace hr::soap_pieces

@@ -7,20 +7,25 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "platform/markup/escaped_text.h"
 #include "platform/memory/memory.h"
+#include "platform/parallel/parallel.h"
+#include "platform/soap/soap_answer_pieces.h"
 #include "platform/soap/soap_errors.h"
 
 namespace hr {
@@ -37,6 +42,11 @@ constexpr size_t kBufferBytes = 256 * 1024;
 // left to the answer's reading.
 constexpr size_t kLongestReference = 64;
 constexpr size_t kHeadChars = 4096;            // kept of the text, and of its bytes in the body
+// A text made in the body is read once this much of it has come, in pieces
+// of about the second size.
+constexpr size_t kBodyBatchBytes = size_t{1} << 20;
+constexpr size_t kBodyPieceBytes = size_t{128} << 10;
+constexpr size_t kLeastBodyInBody = 64;
 // Pages are given back up to the body's addresses that are multiples of this,
 // as the system backs large buffers with large pages of this size, which a
 // range that ends within one would split.
@@ -47,6 +57,17 @@ size_t Find(const char* data, size_t from, size_t to, char c) {
   return at ? static_cast<size_t>(static_cast<const char*>(at) - data) : kNone;
 }
 
+// The reference Escaped writes a character as; empty for one written as itself.
+std::string_view ReferenceFor(char c, std::string_view carriage_return) {
+  switch (c) {
+    case '&': return kAmpersand;
+    case '<': return kLess;
+    case '>': return kGreater;
+    case '\r': return carriage_return;
+    default: return {};
+  }
+}
+
 // The text as it was received, given to put a run at a time, where it was
 // written as Escaped writes it: '&', '<', '>' and CR as references, every
 // other character as itself.
@@ -54,19 +75,86 @@ template <class Put>
 void Escaped(std::string_view text, std::string_view carriage_return, const Put& put) {
   size_t from = 0;
   for (size_t at = 0; at < text.size(); ++at) {
-    std::string_view reference;
-    switch (text[at]) {
-      case '&': reference = kAmpersand; break;
-      case '<': reference = kLess; break;
-      case '>': reference = kGreater; break;
-      case '\r': reference = carriage_return; break;
-      default: continue;
-    }
+    const std::string_view reference = ReferenceFor(text[at], carriage_return);
+    if (reference.empty()) continue;
     put(text.substr(from, at - from));
     put(reference);
     from = at + 1;
   }
   put(text.substr(from));
+}
+
+// How the service writes a carriage return.
+constexpr std::string_view kServiceCarriageReturn = kCarriageReturns[1];
+
+// The character a reference of the service's at `at` (a '&') stands for, and
+// its length; none where it is not one of them.
+std::pair<char, size_t> ServiceReference(std::string_view bytes, size_t at) {
+  const std::string_view rest = bytes.substr(at);
+  const auto is = [&](std::string_view reference) { return rest.starts_with(reference); };
+  switch (rest.size() > 1 ? rest[1] : '\0') {
+    case 'l': return is(kLess) ? std::pair{'<', kLess.size()} : std::pair{'\0', size_t{0}};
+    case 'g': return is(kGreater) ? std::pair{'>', kGreater.size()} : std::pair{'\0', size_t{0}};
+    case 'a': return is(kAmpersand) ? std::pair{'&', kAmpersand.size()} : std::pair{'\0', size_t{0}};
+    case '#': return is(kServiceCarriageReturn) ? std::pair{'\r', kServiceCarriageReturn.size()} : std::pair{'\0', size_t{0}};
+    default: return {'\0', 0};
+  }
+}
+
+// How many characters bytes, a whole number of them, stand for where they are
+// written as the service writes text (no null, CR or '>', each '&' one of its
+// references); none where they are not.
+std::optional<size_t> ServiceTextLength(std::string_view bytes) {
+  const char* const data = bytes.data();
+  const size_t size = bytes.size();
+  for (const char c : {'\0', '\r', '>'})
+    if (std::memchr(data, c, size)) return std::nullopt;
+  size_t length = size;
+  for (size_t at = 0; (at = Find(data, at, size, '&')) != kNone;) {
+    const size_t read = ServiceReference(bytes, at).second;
+    if (read == 0) return std::nullopt;
+    length -= read - 1;
+    at += read;
+  }
+  return length;
+}
+
+// Writes the characters of bytes written as the service writes text to out,
+// which lies before them or apart.
+void ReadServiceText(std::string_view bytes, char* out) {
+  const char* const data = bytes.data();
+  size_t from = 0;
+  for (size_t at; (at = Find(data, from, bytes.size(), '&')) != kNone;) {
+    std::memmove(out, data + from, at - from);
+    out += at - from;
+    const auto [c, read] = ServiceReference(bytes, at);
+    *out++ = c;
+    from = at + read;
+  }
+  std::memmove(out, data + from, bytes.size() - from);
+}
+
+// The size of text escaped as the service writes it.
+size_t EscapedSize(std::string_view text) {
+  size_t size = 0;
+  for (const char c : text) size += std::max<size_t>(ReferenceFor(c, kServiceCarriageReturn).size(), 1);
+  return size;
+}
+
+// Writes text escaped as the service writes it so that it ends at out + end,
+// from the back, over text itself where text lies below out + end - its
+// escaped size: each character is read before anything is written over it.
+void WriteEscapedBack(std::string_view text, char* out, size_t end) {
+  size_t at = end;
+  for (size_t i = text.size(); i-- > 0;) {
+    const std::string_view reference = ReferenceFor(text[i], kServiceCarriageReturn);
+    if (reference.empty()) {
+      out[--at] = text[i];
+    } else {
+      at -= reference.size();
+      std::memcpy(out + at, reference.data(), reference.size());
+    }
+  }
 }
 
 // Whether reference is one Escaped writes, given the text's carriage return
@@ -104,6 +192,7 @@ struct TSoapAnswerStream::Reader {
   std::thread thread;
   bool stopped = false;  // read on the caller's thread, and reads no more
   bool in_place = false;  // the sink reads the body's bytes (ReadsInPlace)
+  bool in_body = false;   // the sink takes the text made in the body (TakesTextInBody)
 
   // The thread's own.
   State state = State::kSeeking;
@@ -124,6 +213,13 @@ struct TSoapAnswerStream::Reader {
   size_t remakeable_chars = 0, remakeable_end = 0;
   size_t given_back_chars = 0, given_back_end = 0;  // 0: nothing given back
   size_t released_end = 0;  // of the pages given back, within given_back_end
+  // A text made in the body: the body's bytes before it, the characters made
+  // from the body's front (of the text's bytes up to fed), where no '<' was
+  // found since fed.
+  std::string before;
+  size_t made = 0;
+  size_t looked = 0;
+  bool visible = false;  // a character made is not white space
 
   void Run() {
     size_t seen = 0;
@@ -179,9 +275,16 @@ struct TSoapAnswerStream::Reader {
       }
       scanned = window;
       if (window < start + min_bytes) return false;
-      begin = fed = buffer_end = start;
+      begin = fed = buffer_end = looked = start;
       state = State::kText;
       in_place = sink.ReadsInPlace();
+      // (A body so short might lie in its string, and move with it.)
+      in_body = give_back_pages && announced >= kLeastBodyInBody && sink.TakesTextInBody();
+      if (in_body) {
+        before.assign(data, begin);
+        sink.BeginInBody(const_cast<char*>(data), announced - begin);
+        return true;
+      }
       if (!in_place) buffer.resize(kBufferBytes + kLongestReference + 1);
       sink.Begin(announced - begin);
       return true;
@@ -193,6 +296,7 @@ struct TSoapAnswerStream::Reader {
   // Reads the text that has arrived, up to a reference or CR whose reading
   // depends on bytes still to come.
   void Feed(size_t available, bool whole) {
+    if (in_body) return FeedInBody(available, whole);
     if (in_place) return FeedInPlace(available, whole);
     const size_t lt = Find(data, fed, available, '<');
     const bool last = lt != kNone;  // the text ends at stop, with a '<' that decides what is open there
@@ -261,6 +365,93 @@ struct TSoapAnswerStream::Reader {
     end = stop;
     head = ReadHead(head);
     state = sink.End() ? State::kTaken : State::kDeclined;
+  }
+
+  // The text made in the body, a batch at a time: what has arrived, but for
+  // a reference that may go on past it, once it is kBodyBatchBytes or the
+  // text's end.
+  void FeedInBody(size_t available, bool whole) {
+    const size_t lt = Find(data, looked, available, '<');
+    const bool last = lt != kNone;
+    const size_t stop = last ? lt : available;
+    looked = stop;
+    if (!last) {
+      if (whole) return Decline();  // no end
+      if (stop - fed < (on_caller ? 1 : kBodyBatchBytes)) return;
+    }
+    size_t to = stop;
+    if (!last) {
+      // A reference of the service's is at most five bytes.
+      const size_t tail = std::max(fed, stop - std::min<size_t>(stop, 4));
+      for (size_t at = tail; at < stop; ++at)
+        if (data[at] == '&') to = std::min(to, at);
+    }
+    // A batch no longer than the gap between the characters made and the
+    // bytes still to read is read straight to its place: its characters,
+    // never more than its bytes, reach none of its bytes.
+    while (fed < to) {
+      size_t next = std::min(to, fed + std::max(fed - made, kBodyBatchBytes));
+      if (next < to) next = std::min(to, Find(data, next, to, '&'));  // a reference stays whole
+      if (!MakeInBody(next)) return Decline();
+    }
+    if (!last) return;
+    if (!visible) return Decline();  // white space alone is no text to the answer's reading
+    end = stop;
+    state = sink.End() ? State::kTaken : State::kDeclined;
+    // The text's bytes past its characters are read no more (PutBack writes
+    // them all again): their pages go back, as far as whole large pages go.
+    const auto address = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t step = kGiveBackStep;
+    const uintptr_t dead = (address + made + step - 1) & ~(step - 1), dead_end = (address + end) & ~(step - 1);
+    if (state == State::kTaken && dead < dead_end)
+      ReleasePages(const_cast<char*>(data) + (dead - address), dead_end - dead);
+  }
+
+  // Makes the characters of the text's bytes from fed to `to` at the body's
+  // front, after those made before, and gives them to the sink: in pieces,
+  // each starting at a reference, checked and counted on several threads
+  // before any is read. The pieces whose characters go below the first
+  // piece's bytes are read there straight, on several threads; the rest in
+  // place, then moved down in order. false where they are not as the service
+  // writes text, or the sink declines them.
+  bool MakeInBody(size_t to) {
+    if (to == fed) return true;
+    std::vector<soap_pieces::TextPiece> pieces;
+    const size_t piece_bytes = on_caller ? 7 : kBodyPieceBytes;
+    for (size_t at = fed; at < to;) {
+      const size_t cut = at + piece_bytes < to ? Find(data, at + piece_bytes, to, '&') : kNone;
+      const size_t piece_end = cut == kNone ? to : cut;
+      pieces.push_back({at, piece_end});
+      at = piece_end;
+    }
+    const unsigned threads = std::min<unsigned>(ThreadsToUse(0), static_cast<unsigned>(pieces.size()));
+    const auto bytes_of = [&](const soap_pieces::TextPiece& p) { return std::string_view(data + p.begin, p.end - p.begin); };
+    std::atomic<bool> spelled{true};
+    RunOnThreads(pieces.size(), [&](size_t i) {
+      const std::optional<size_t> length = ServiceTextLength(bytes_of(pieces[i]));
+      if (length) pieces[i].length = *length;
+      else spelled.store(false, std::memory_order_relaxed);
+    });
+    if (!spelled) return false;
+    char* const front = const_cast<char*>(data);
+    const size_t from = made;
+    std::vector<size_t> places;  // of the pieces read straight
+    while (places.size() < pieces.size() && made + pieces[places.size()].length <= fed) {
+      places.push_back(made);
+      made += pieces[places.size() - 1].length;
+    }
+    RunOnThreads(places.size(), [&](size_t i) { ReadServiceText(bytes_of(pieces[i]), front + places[i]); });
+    const size_t straight = places.size();
+    if (straight < pieces.size()) {
+      std::vector<soap_pieces::TextPiece> rest(pieces.begin() + static_cast<ptrdiff_t>(straight), pieces.end());
+      made = soap_pieces::ReadPieces(front, rest, made, threads);
+    }
+    fed = to;
+    const std::string_view chars(front + from, made - from);
+    visible = visible || chars.find_first_not_of(" \t\r\n") != chars.npos;
+    if (head.size() < kHeadChars) head.append(chars.substr(0, kHeadChars - head.size()));
+    written += chars.size();
+    return sink.Write(chars);
   }
 
   // The characters that raw, the text's first bytes, stands for, read as the
@@ -391,10 +582,11 @@ void TSoapAnswerStream::Ended() noexcept {
   if (r.on_caller) {
     if (r.data && !r.stopped) r.Step(r.size, true);
     r.stopped = true;
-    return;
+  } else {
+    r.grown.notify_one();
+    if (r.thread.joinable()) r.thread.join();
   }
-  r.grown.notify_one();
-  if (r.thread.joinable()) r.thread.join();
+  if (r.in_body) r.sink.Pause();
 }
 
 bool TSoapAnswerStream::Took(size_t begin, size_t end) const {
@@ -404,10 +596,30 @@ bool TSoapAnswerStream::Took(size_t begin, size_t end) const {
 
 bool TSoapAnswerStream::GaveBackPages() const { return reader_->given_back_end != 0; }
 
+bool TSoapAnswerStream::ChangedBody() const { return GaveBackPages() || reader_->made != 0; }
+
+std::optional<TSoapTextInBody> TSoapAnswerStream::TextInBody() const {
+  const Reader& r = *reader_;
+  if (!r.in_body || r.state != Reader::State::kTaken) return std::nullopt;
+  return TSoapTextInBody{r.begin, r.end, r.made, r.min_bytes, r.before};
+}
+
 const std::string& TSoapAnswerStream::Head() const { return reader_->head; }
 
 void TSoapAnswerStream::PutBack(std::string& body) const {
   const Reader& r = *reader_;
+  if (r.made != 0) {
+    // The text up to fed is as the service writes it, which its characters
+    // are written as again, from the back, over themselves.
+    r.sink.Leave();
+    const std::string_view chars(body.data(), std::min(r.made, body.size()));
+    if (body.data() != r.data || body.size() < r.fed || chars.size() != r.made ||
+        EscapedSize(chars) != r.fed - r.begin)
+      throw ESOAPError("the received text cannot be made again");
+    WriteEscapedBack(chars, body.data(), r.fed);
+    r.before.copy(body.data(), r.before.size());
+    return;
+  }
   if (r.given_back_end == 0) return;
   std::string text;
   r.sink.Remake(r.given_back_chars, text);

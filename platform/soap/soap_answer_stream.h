@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,39 @@ class TSoapTextSink {
   // sink must decline any text that would not read as what it makes of it:
   // the stream looks only for the text's end.
   virtual bool ReadsInPlace() const { return false; }
+
+  // Whether the sink takes the text's characters made in the body itself,
+  // from the body's front, where the stream may change the body (as where it
+  // may give pages back). The stream then reads the text there a megabyte or
+  // so at a time, on several threads, as the answer's reading reads it, and
+  // gives Write each run of characters where it lies, each right after the
+  // one before; BeginInBody comes in place of Begin. Only a text written as
+  // the service writes it ('&', '<', '>' and CR as "&amp;", "&lt;", "&gt;"
+  // and "&#xD;", every other character but a null as itself) is read so: at
+  // anything else the stream declines the text, with nothing changed of what
+  // it had not read. Remakeable is not asked. The characters stay there until
+  // the stream has ended (Pause) and, if the answer takes them, after.
+  virtual bool TakesTextInBody() const { return false; }
+  // For such a sink: the text begins, its characters to be made from front
+  // on, at most most_bytes of them.
+  virtual void BeginInBody(char* front, size_t most_bytes) {
+    (void)front;
+    Begin(most_bytes);
+  }
+  // The stream has ended, after which the body may go: such a sink leaves its
+  // characters alone until it is given them again by their new owner.
+  virtual void Pause() noexcept {}
+  // The body is written back as received over the characters (PutBack): such
+  // a sink puts back first what it changed in them, and reads them no more.
+  virtual void Leave() {}
+};
+
+// Where a sink took the text made in the body (TakesTextInBody).
+struct TSoapTextInBody {
+  size_t begin = 0, end = 0;  // the text in the body as received
+  size_t chars = 0;           // its characters, now at the body's front
+  size_t min_bytes = 0;       // the least a long text holds, as the stream looked for it
+  std::string_view before;    // the body's bytes before begin, as received
 };
 
 class TSoapAnswerStream final : public HttpBodyReader {
@@ -66,9 +100,11 @@ class TSoapAnswerStream final : public HttpBodyReader {
   // give_back_pages, the pages of the received text that the sink can remake
   // are given back to the system as the text arrives (ReleasePages), so that
   // the text is never held whole: the body then reads as zeros there until
-  // PutBack. With read_on_caller (tests and fuzz targets), there is no
-  // thread: each Received reads what has arrived before it returns, so that
-  // every piece a test shows is read as cut there.
+  // PutBack. A sink that takes its text in the body does so only with
+  // give_back_pages, which says the body may change. With read_on_caller
+  // (tests and fuzz targets), there is no thread: each Received reads what
+  // has arrived before it returns, so that every piece a test shows is read
+  // as cut there (a text made in the body too, in pieces of a few bytes).
   TSoapAnswerStream(TSoapTextSink& sink, size_t min_bytes, bool give_back_pages = false,
                     bool read_on_caller = false);
   ~TSoapAnswerStream() override;
@@ -88,10 +124,19 @@ class TSoapAnswerStream final : public HttpBodyReader {
   // takes the text only when Took, and reads Head in its place, and PutBack
   // must come before any other reading of body.
   bool GaveBackPages() const;
+  // Whether the body differs from what was received (pages given back, or a
+  // text made in the body), so that PutBack must come before any reading of
+  // it as an answer but the one that takes the sink's text.
+  bool ChangedBody() const;
+  // The text the sink took whole where it was made in the body; none where
+  // it was not (or was declined), asked after Ended.
+  std::optional<TSoapTextInBody> TextInBody() const;
   // The text's first characters, as the sink was given them (a few kB).
   const std::string& Head() const;
   // Writes the text's given-back bytes into body again, from what the sink
-  // remakes, so that body is as it was received.
+  // remakes, or where the text was made in the body, the text as received
+  // from its characters and the bytes before it, so that body is as it was
+  // received.
   void PutBack(std::string& body) const;
 
  private:

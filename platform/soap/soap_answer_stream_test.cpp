@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <initializer_list>
+#include <vector>
 
 #include "platform/soap/testing/answer_stream_check.h"
 
@@ -30,14 +33,37 @@ const std::string kPacket =
     "&lt;ROW RowState=\"4\" A0188=\"17\" A0101=\"O'Neil &amp; Sons\" NOTE=\"&amp;lt;b&amp;gt;\"/&gt;\n"
     "&lt;ROW RowState=\"4\" A0188=\"18\" A0101=\"Zoë &#xD;\n\"/&gt;";
 
+// An answer, and whether the sink takes its text.
+struct AnswerCase {
+  const char* name;
+  std::string body;
+  bool took;
+};
+
+// cases, then answers whose text is not their single output, or that are
+// not read apart: the whole reading reads them all.
+std::vector<AnswerCase> WithOthers(std::initializer_list<AnswerCase> cases, const std::string& text) {
+  std::string utf16 = "\xFF\xFE";  // its declaration left out
+  for (const char c : Answer(text).substr(38)) utf16 += {c, '\0'};
+  const std::string answer = Answer(text);
+  std::vector<AnswerCase> all(cases);
+  all.insert(all.end(), {
+      {"the second output", Envelope("<R><s>2</s><r>" + text + "</r></R>"), false},
+      {"outside any output", Envelope("<R>" + text + "<r>1</r></R>"), false},
+      {"two long texts", Envelope("<R><r>" + text + "</r><s>" + text + "</s></R>"), false},
+      {"a fault", Envelope("<soap:Fault><faultcode>x</faultcode><faultstring>" + text + "</faultstring></soap:Fault>"),
+       false},
+      {"another encoding", std::string(answer).replace(30, 5, "latin1"), false},
+      {"UTF-16", utf16, false},
+      {"a document type", "<!DOCTYPE x>" + answer, false},
+      {"cut short", answer.substr(0, answer.find(text) + text.size() / 2), false},
+      {"not closed", Envelope("<R><r>" + text + "</R>"), false},
+  });
+  return all;
+}
+
 TEST(SoapAnswerStream, ReadsWhatTheWholeAnswerReadsAndTakesOnlyTheSingleOutput) {
-  std::string utf16 = "\xFF\xFE";
-  for (const char c : Answer("0123456789ABCDEF0123456789").substr(38)) utf16 += {c, '\0'};
-  const struct {
-    const char* name;
-    std::string body;
-    bool took;
-  } cases[] = {
+  const std::initializer_list<AnswerCase> cases = {
       {"hex text", Answer("0123456789ABCDEF0123456789ABCDEF"), true},
       {"base64 lines", Answer(kLines), true},
       {"a reference last", Answer(kLines + "&#13;"), true},
@@ -64,28 +90,18 @@ TEST(SoapAnswerStream, ReadsWhatTheWholeAnswerReadsAndTakesOnlyTheSingleOutput) 
       {"CDATA", Answer("<![CDATA[a>" + kLines + "]]>"), false},
       {"text and CDATA", Answer(kLines + "<![CDATA[x]]>"), false},
       {"in a comment", Answer("<!-- a>" + kLines + " -->b"), false},
-      {"the second output", Envelope("<R><s>2</s><r>" + kLines + "</r></R>"), false},
-      {"outside any output", Envelope("<R>" + kLines + "<r>1</r></R>"), false},
-      {"two long texts", Envelope("<R><r>" + kLines + "</r><s>" + kLines + "</s></R>"), false},
-      {"a fault", Envelope("<soap:Fault><faultcode>x</faultcode><faultstring>" + kLines +
-                           "</faultstring></soap:Fault>"),
-       false},
-      {"another encoding", Answer(kLines).replace(30, 5, "latin1"), false},
-      {"UTF-16", utf16, false},
-      {"a document type", "<!DOCTYPE x>" + Answer(kLines), false},
-      {"cut short", Answer(kLines).substr(0, 200), false},
-      {"not closed", Envelope("<R><r>" + kLines + "</R>"), false},
       {"too short", Answer("QUJD"), false},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : WithOthers(cases, kLines)) {
     for (const size_t piece : {1, 2, 3, 5, 7, 64, 4096}) {
       // A sink that reads in place, which the stream hands no reference to
       // read, is shown a few of the cuts.
-      const int ways = piece == 1 || piece == 7 || piece == 4096 ? 2 : 1;
-      for (int way = 0; way < ways; ++way) {
-        const bool in_place = way == 1;
+      const bool few = piece == 1 || piece == 7 || piece == 4096;
+      for (const testing::SinkKind kind : {testing::SinkKind::kCharacters, testing::SinkKind::kInPlace}) {
+        if (kind == testing::SinkKind::kInPlace && !few) continue;
+        const bool in_place = kind == testing::SinkKind::kInPlace;
         SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece) + (in_place ? ", in place" : ""));
-        const testing::StreamedReading r = testing::ReadStreamed(c.body, piece, kSplit, false, in_place);
+        const testing::StreamedReading r = testing::ReadStreamed(c.body, piece, kSplit, false, kind);
         EXPECT_EQ(r.streamed, r.whole);
         // What the stream leaves to the answer's reading, a sink that reads
         // in place reads itself.
@@ -94,6 +110,59 @@ TEST(SoapAnswerStream, ReadsWhatTheWholeAnswerReadsAndTakesOnlyTheSingleOutput) 
         EXPECT_EQ(r.sink_text_is_output, took);
       }
     }
+  }
+}
+
+// A text made in the body is taken only where it is written as the service
+// writes text and is the single output; every other answer reads as it
+// reads whole, the body put back as it came, however the bytes arrive.
+TEST(SoapAnswerStream, MakesTheTextInTheBodyOnlyAsTheServiceWritesItAndPutsTheBodyBackOtherwise) {
+  const std::string packet = kPacket + "&amp;" + kPacket;
+  const std::initializer_list<AnswerCase> cases = {
+      {"an escaped packet", Answer(packet), true},
+      {"CR as the service writes it", Answer("&#xD;" + packet + "&#xD;\n&#xD;"), true},
+      {"UTF-8 text", Answer("名前 Ünïcödé &lt;Ω&gt; " + packet), true},
+      {"blanks around it", Answer("\n  " + packet + " \n"), true},
+      {"a byte-order mark first", "\xEF\xBB\xBF" + Answer(packet), true},
+      {"the only output", Envelope("<R><r>" + packet + "</r></R>"), true},
+      {"no declaration", Envelope("<R><r>" + packet + "</r></R>", ""), true},
+      // Written otherwise than the service writes: read whole.
+      {"a quote as a reference", Answer(packet + "&quot;" + packet), false},
+      {"CR of another spelling", Answer(packet + "&#13;" + packet), false},
+      {"a bare CR", Answer(packet + "\r\n" + packet), false},
+      {"a bare '>'", Answer(packet + ">" + packet), false},
+      {"numeric references", Answer(packet + "&#65;&#x42;"), false},
+      {"a reference cut short by the end", Answer(packet + "&amp"), false},
+      {"an ampersand alone", Answer(packet + "& " + packet), false},
+      {"a null", Answer(packet + std::string(1, '\0') + packet), false},
+      {"white space alone", Answer(std::string(40, ' ') + "\n\t"), false},
+      {"declined by the sink", Answer(packet + "~" + packet), false},
+      {"text and CDATA", Answer(packet + "<![CDATA[x]]>"), false},
+  };
+  for (const auto& c : WithOthers(cases, packet)) {
+    for (const size_t piece : {1, 3, 7, 64, 4096}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      const testing::StreamedReading r = testing::ReadStreamed(c.body, piece, kSplit, true, testing::SinkKind::kInBody);
+      EXPECT_EQ(r.streamed, r.whole);
+      EXPECT_EQ(r.took, c.took);
+      EXPECT_EQ(r.sink_text_is_output, c.took);
+    }
+  }
+  // Past a few large pages, whose part past the characters made goes back
+  // once the text is whole (references make it about half its bytes);
+  // written again where the text is not the output.
+  std::string references, large;
+  for (int i = 0; i < 12; ++i) references += "&amp;&lt;";
+  while (large.size() < (10 << 20)) large += kPacket + references + "\n";
+  for (const auto& [name, body, took] :
+       {std::tuple{"a large packet", Answer(large), true},
+        std::tuple{"a large packet, not the output", Envelope("<R><s>2</s><r>" + large + "</r></R>"), false},
+        std::tuple{"a large packet with a '>' late", Answer(large + ">"), false}}) {
+    SCOPED_TRACE(name);
+    const testing::StreamedReading r = testing::ReadStreamed(body, 1 << 20, kSplit, true, testing::SinkKind::kInBody);
+    EXPECT_TRUE(r.streamed == r.whole);
+    EXPECT_EQ(r.took, took);
+    EXPECT_EQ(r.sink_text_is_output, took);
   }
 }
 
@@ -109,11 +178,7 @@ TEST(SoapAnswerStream, GivesBackPagesOfTheTextAndPutsThemBackWhereTheTextIsNotTh
   while (packet.size() < (5 << 19)) packet += kPacket + "\n";
   std::string hex_references = long_text;
   for (size_t at = 0; (at = hex_references.find("&#13;", at)) != std::string::npos;) hex_references.replace(at, 5, "&#xD;");
-  const struct {
-    const char* name;
-    std::string body;
-    bool took;
-  } cases[] = {
+  const AnswerCase cases[] = {
       {"the single output", Answer(long_text), true},
       {"a long run without references", Answer(std::string(3 << 20, 'A')), true},
       {"written with hexadecimal references", Answer(hex_references), true},
@@ -141,7 +206,8 @@ TEST(SoapAnswerStream, GivesBackPagesOfTheTextAndPutsThemBackWhereTheTextIsNotTh
     for (const size_t piece : {65536, 99991, 1 << 20}) {
       const bool in_place = piece == 99991;
       SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece) + (in_place ? ", in place" : ""));
-      const testing::StreamedReading r = testing::ReadStreamed(c.body, piece, kSplit, true, in_place);
+      const testing::StreamedReading r = testing::ReadStreamed(
+          c.body, piece, kSplit, true, in_place ? testing::SinkKind::kInPlace : testing::SinkKind::kCharacters);
       EXPECT_TRUE(r.gave_back);
       const auto differ = std::mismatch(r.streamed.begin(), r.streamed.end(), r.whole.begin(), r.whole.end());
       EXPECT_TRUE(r.streamed == r.whole) << "from " << differ.first - r.streamed.begin() << ": "

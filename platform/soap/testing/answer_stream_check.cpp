@@ -1,6 +1,9 @@
 #include "platform/soap/testing/answer_stream_check.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/markup/escaped_text.h"
 #include "platform/soap/soap_answer_stream.h"
@@ -52,6 +55,40 @@ class CollectingInPlace final : public TSoapTextSink {
   const char* last_end_ = nullptr;
 };
 
+// The same for the characters made in the body (TakesTextInBody): it writes
+// a NUL over the first of each run it is given, as a packet's readers write
+// NULs into the bytes they read, and puts them back when it leaves the text.
+// It declines a text with a '~' in it, after the body has changed.
+class CollectingInBody final : public TSoapTextSink {
+ public:
+  void Begin(size_t) override { text.clear(); }
+  void BeginInBody(char* front, size_t most_bytes) override {
+    front_ = front;
+    changed_.clear();
+    Begin(most_bytes);
+  }
+  bool Write(std::string_view piece) override {
+    if (piece.data() != front_ + text.size() || piece.empty()) return false;  // not where they belong
+    text += piece;
+    changed_.emplace_back(text.size() - piece.size(), piece[0]);
+    front_[text.size() - piece.size()] = '\0';
+    return piece.find('~') == std::string_view::npos;
+  }
+  bool End() override { return true; }
+  bool ReadsInPlace() const override { return true; }
+  bool TakesTextInBody() const override { return true; }
+  void Leave() override {
+    for (const auto& [at, c] : changed_) front_[at] = c;
+    changed_.clear();
+  }
+
+  std::string text;
+
+ private:
+  char* front_ = nullptr;
+  std::vector<std::pair<size_t, char>> changed_;
+};
+
 // The outputs a reading gives, the single one as first_of reads it, or the
 // kind and text of its error.
 template <class Read, class First>
@@ -74,7 +111,7 @@ std::string Outputs(Read read, First first_of) {
 
 template <class Sink>
 StreamedReading ReadStreamedInto(Sink& sink, std::string_view body, size_t piece, size_t split_bytes,
-                                 bool give_back_pages) {
+                                 bool give_back_pages, const std::function<void(const TSoapAnswer&)>& taken = {}) {
   TSoapAnswerOptions options;
   options.split_bytes = split_bytes;
   // Tiny pieces put cuts everywhere in a small answer; a large one (the
@@ -89,7 +126,9 @@ StreamedReading ReadStreamedInto(Sink& sink, std::string_view body, size_t piece
   // Read as each piece arrives, so that every piece is read as cut there.
   TSoapAnswerStream stream(sink, split_bytes, give_back_pages, /*read_on_caller=*/true);
   std::string received;
-  received.reserve(body.size());  // as the transport reserves it: it never moves
+  // As the transport reserves it: it never moves, not even with the string
+  // (a short one would lie in the string itself).
+  received.reserve(std::max<size_t>(body.size(), 64));
   piece = std::max<size_t>(piece, 1);
   for (size_t at = 0; at < body.size(); at += piece) {
     received.append(body.substr(at, piece));
@@ -102,6 +141,7 @@ StreamedReading ReadStreamedInto(Sink& sink, std::string_view body, size_t piece
                        [&](const TSoapAnswer& a) {
                          r.took = a.SinkTookText();
                          if (!r.took) return std::string(a.Utf8());
+                         if (taken) taken(a);
                          // Where pages were given back the output reads as the text's head.
                          head_ok = r.gave_back ? std::string_view(sink.text).starts_with(a.Utf8()) && !a.Utf8().empty()
                                                : sink.text == a.Utf8();
@@ -114,10 +154,15 @@ StreamedReading ReadStreamedInto(Sink& sink, std::string_view body, size_t piece
 }  // namespace
 
 StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_bytes, bool give_back_pages,
-                             bool in_place) {
-  if (in_place) {
+                             SinkKind kind) {
+  if (kind == SinkKind::kInPlace) {
     CollectingInPlace sink;
     return ReadStreamedInto(sink, body, piece, split_bytes, give_back_pages);
+  }
+  if (kind == SinkKind::kInBody) {
+    // The output taken is the sink's characters, with what it wrote into them.
+    CollectingInBody sink;
+    return ReadStreamedInto(sink, body, piece, split_bytes, give_back_pages, [&](const TSoapAnswer&) { sink.Leave(); });
   }
   Collecting sink;
   return ReadStreamedInto(sink, body, piece, split_bytes, give_back_pages);

@@ -19,12 +19,18 @@ struct StreamedReading {
   bool gave_back = false;  // the stream gave pages of the text back
 };
 
+// How the sink takes the text: given its characters; reading the body's
+// bytes and their carriage returns itself (TSoapTextSink::ReadsInPlace); or
+// given the characters made in the body (TakesTextInBody), into which it
+// writes as a packet's readers do, and which it declines at a '~'.
+enum class SinkKind { kCharacters, kInPlace, kInBody };
+
 // piece: the bytes the body grows by each time; split_bytes: the least a long
 // text holds (TSoapAnswerOptions), for the stream as for both readings. With
-// give_back_pages the sink can remake all it was given, so the stream gives
-// back what pages it can. With in_place the sink reads the body's bytes
-// (TSoapTextSink::ReadsInPlace) and their carriage returns itself.
+// give_back_pages the body may change: the sink can remake all it was given,
+// so the stream gives back what pages it can, and a sink of kInBody takes its
+// text in the body.
 StreamedReading ReadStreamed(std::string_view body, size_t piece, size_t split_bytes, bool give_back_pages = false,
-                             bool in_place = false);
+                             SinkKind kind = SinkKind::kCharacters);
 
 }  // namespace hr::testing
