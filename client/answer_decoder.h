@@ -1,6 +1,6 @@
-// A query's ciphered or base64 answer decoded while it arrives: the sink its
-// long text is handed to (soap_answer_stream.h), whose packet LoadAnswerUtf8
-// takes in place of decoding the text once it is whole.
+// A query's ciphered, base64 or plain answer decoded while it arrives: the
+// sink its long text is handed to (soap_answer_stream.h), whose packet
+// LoadAnswerUtf8 takes in place of decoding the text once it is whole.
 #pragma once
 
 #include <memory>
@@ -26,6 +26,14 @@ class TAnswerDecoder final : public TSoapTextSink {
   // other form (or one that starts as a refusal, "SYS") is declined and
   // decoded whole as before.
   explicit TAnswerDecoder(std::optional<TCrackObj> keys);
+  // For a plain text (PlainAnswers), which is the packet itself: it is taken
+  // as the stream makes it in the received body (TakesTextInBody), where the
+  // packet's rows are read as it arrives, so that the body becomes the
+  // packet's buffer. A text that does not start as markup, or that holds
+  // "THREAD_" (which the query would take for a thread's ticket) is
+  // declined, and read whole as before.
+  struct PlainText {};
+  explicit TAnswerDecoder(PlainText);
 
   void Begin(size_t most_bytes) override;
   bool Write(std::string_view text) override;
@@ -40,6 +48,13 @@ class TAnswerDecoder final : public TSoapTextSink {
   // more afterwards).
   void Remake(size_t chars, std::string& out) const override;
   bool ReadsInPlace() const override { return !keys_; }
+  bool TakesTextInBody() const override { return plain_; }
+  void BeginInBody(char* front, size_t most_bytes) override;
+  void Pause() noexcept override;
+  void Leave() override;
+  // A plain text's first characters as the stream made them, before the
+  // packet's readers wrote into them (for the hint of a load that fails).
+  std::string_view PlainHead() const { return plain_head_; }
 
   // What the text decoded to, as the whole text decodes: the packet, its
   // rows read as it grows. Taken by the load (Finish), or dropped.
@@ -49,6 +64,7 @@ class TAnswerDecoder final : public TSoapTextSink {
   // Whether text, the next characters, keeps the text remakeable.
   bool StaysRemakeable(std::string_view text);
   bool WriteBase64(std::string_view text);
+  bool WritePlain(std::string_view text);
 
   std::optional<TCrackObj> keys_;
   std::optional<TCrackDecipher> decipher_;
@@ -63,10 +79,15 @@ class TAnswerDecoder final : public TSoapTextSink {
   std::string start_;      // the first three characters of a base64 text
   char pending_digit_ = 0;  // the first of a hexadecimal pair cut by a piece
   bool underscore_ = false;  // in the text (never in a remakeable part)
+  const bool plain_ = false;
+  bool in_body_ = false;    // a plain text made in the body
+  std::string plain_head_;  // its first characters
+  std::string plain_tail_;  // its last few, where a ticket may begin
+  bool ticket_ = false;     // it holds "THREAD_"
 };
 
-// The decoder for the answers the client's flags ask for: for ciphered and
-// base64 answers (not for compressed ones, see answer_loading.cpp), and none
+// The decoder for the answers the client's flags ask for: for ciphered,
+// base64 and plain answers (not for compressed ones, see answer_loading.cpp), and none
 // when the cipher has no keys (the decoding of the whole text then says so
 // where it always has).
 std::unique_ptr<TAnswerDecoder> NewAnswerDecoder(const THRWebServiceClient& client);

@@ -62,6 +62,8 @@ constexpr std::string_view kBase64LineBreaks[] = {"&#xD;\n", "&#13;\n", "&#xd;\n
 // Lines decoded together: on threads, each a piece of at least this many characters.
 constexpr size_t kBase64BatchChars = size_t{1} << 20;
 constexpr size_t kBase64PieceChars = size_t{128} << 10;
+// What a plain text keeps of its first characters (AnswerHead reads 256).
+constexpr size_t kPlainHeadChars = 256;
 
 }  // namespace
 
@@ -69,7 +71,31 @@ TAnswerDecoder::TAnswerDecoder(std::optional<TCrackObj> keys) : keys_(std::move(
   if (keys_) decipher_.emplace(*keys_);
 }
 
+TAnswerDecoder::TAnswerDecoder(PlainText) : packet(/*utf8=*/true), plain_(true) {}
+
+void TAnswerDecoder::BeginInBody(char* front, size_t most_bytes) {
+  chars_ = 0;
+  in_body_ = true;
+  plain_head_.clear();
+  plain_tail_.clear();
+  ticket_ = false;
+  // The characters are never more than the text's bytes.
+  packet.Begin(front, most_bytes);
+}
+
+void TAnswerDecoder::Pause() noexcept {
+  try {
+    packet.Settle();
+  } catch (const std::system_error&) {
+    packet.Stop();  // not settled: read nothing more (the answer's reading, if any, reads whole)
+  }
+}
+
+void TAnswerDecoder::Leave() { packet.Stop(); }
+
 void TAnswerDecoder::Begin(size_t most_bytes) {
+  in_body_ = false;
+  if (plain_) return;  // a plain text is read only where it is made in the body
   // A thread left from a text begun before appends to the packet: it is
   // ended (deciphering what it was still given) before the packet starts
   // again.
@@ -128,7 +154,10 @@ bool TAnswerDecoder::StaysRemakeable(std::string_view text) {
   return true;
 }
 
-size_t TAnswerDecoder::Remakeable() const { return keys_ ? remakeable_ : base64_->CharsDone(); }
+size_t TAnswerDecoder::Remakeable() const {
+  if (plain_) return 0;  // made in the body instead
+  return keys_ ? remakeable_ : base64_->CharsDone();
+}
 
 void TAnswerDecoder::Remake(size_t chars, std::string& out) const {
   // The pairs or lines that hold the characters (all of them remakeable, so
@@ -159,7 +188,27 @@ bool TAnswerDecoder::WriteBase64(std::string_view text) {
   return taken;
 }
 
+// The characters are looked at before the packet's readers are shown them.
+bool TAnswerDecoder::WritePlain(std::string_view text) {
+  constexpr std::string_view kTicket = "THREAD_";
+  if (!in_body_ || text.empty() || (chars_ == 0 && text[0] != '<')) return false;
+  chars_ += text.size();
+  if (plain_head_.size() < kPlainHeadChars) plain_head_.append(text.substr(0, kPlainHeadChars - plain_head_.size()));
+  // Each "_" (rare in a packet) with the letters before it, across pieces.
+  const size_t before = kTicket.size() - 1;
+  const std::string_view letters = kTicket.substr(0, before);
+  for (size_t at = text.find('_'); !ticket_ && at != text.npos; at = text.find('_', at + 1)) {
+    if (at >= before) ticket_ = text.substr(at - before, before) == letters;
+    else ticket_ = (plain_tail_ + std::string(text.substr(0, at))).ends_with(letters);
+  }
+  plain_tail_ += text.substr(text.size() - std::min(text.size(), before));
+  plain_tail_.erase(0, plain_tail_.size() - std::min(plain_tail_.size(), before));
+  packet.Grew(chars_);
+  return true;
+}
+
 bool TAnswerDecoder::Write(std::string_view text) {
+  if (plain_) return WritePlain(text);
   if (!keys_) return WriteBase64(text);
   if (canonical_) canonical_ = StaysRemakeable(text);
   if (!canonical_ && !underscore_) underscore_ = text.find('_') != text.npos;
@@ -178,6 +227,7 @@ bool TAnswerDecoder::Write(std::string_view text) {
 }
 
 bool TAnswerDecoder::End() {
+  if (plain_) return in_body_ && !ticket_;
   // A base64 text is taken only as lines that hold nothing but digits, so
   // never with a "_".
   if (!keys_) {
@@ -196,7 +246,8 @@ std::unique_ptr<TAnswerDecoder> NewAnswerDecoder(const THRWebServiceClient& clie
   // In the order Load reads the flags. The base64 around a compressed packet
   // is left to decode on several threads once the text is whole: it is a
   // quarter of the packet's size, and the inflate needs the whole stream.
-  if (client.ZipAnswers || client.PlainAnswers) return nullptr;
+  if (client.ZipAnswers) return nullptr;
+  if (client.PlainAnswers) return std::make_unique<TAnswerDecoder>(TAnswerDecoder::PlainText{});
   if (client.AnswerBase64) return std::make_unique<TAnswerDecoder>(std::nullopt);
   try {
     return std::make_unique<TAnswerDecoder>(TCrackObj());
@@ -270,16 +321,25 @@ class AnswerHead {
 
 // The wrapped forms decode straight from the answer's text, String or UTF-8.
 // owned, when given, is the answer itself, released as soon as its packet is
-// out of it. decoded, when given, is the packet the answer's text decoded
-// to while it arrived; compressed answers have none (NewAnswerDecoder).
+// out of it. decoder, when given, made the packet of the answer's text while
+// it arrived (for a plain answer, read in the answer itself, which is owned);
+// compressed answers have none (NewAnswerDecoder).
 template <class Text>
-void Load(THRWebServiceClient& client, const Text& answer, Text* owned, packet::PacketStream* decoded,
+void Load(THRWebServiceClient& client, const Text& answer, Text* owned, TAnswerDecoder* decoder,
           TClientDataSet* dataset, String& error) {
   using View = std::basic_string_view<typename Text::value_type>;
   const auto release = [&] {
     if (owned) Text().swap(*owned);
   };
-  const AnswerHead head{View(answer)};
+  packet::PacketStream* const decoded = decoder ? &decoder->packet : nullptr;
+  // A plain text read in the answer itself (UTF-8 only) has had its packet's
+  // readers write into it: its first characters are kept as they were.
+  const bool read_in_answer = decoder && decoder->TakesTextInBody() && owned;
+  const AnswerHead head = [&] {
+    if constexpr (std::is_same_v<Text, std::string>)
+      if (read_in_answer) return AnswerHead(decoder->PlainHead());
+    return AnswerHead(View(answer));
+  }();
   try {
     if (dataset) {
       if (client.ZipAnswers) {
@@ -300,6 +360,9 @@ void Load(THRWebServiceClient& client, const Text& answer, Text* owned, packet::
           release();
           dataset->LoadFromPacket(std::move(packet));
         }
+      } else if (read_in_answer) {
+        // The answer becomes the packet's buffer.
+        if constexpr (std::is_same_v<Text, std::string>) dataset->LoadFromLoadedPacket(decoded->Finish(std::move(*owned)));
       } else {
         LoadPlain(*dataset, answer, owned);
       }
@@ -338,7 +401,7 @@ void LoadAnswerUtf8(THRWebServiceClient& client, std::string&& answer, TClientDa
 
 void LoadAnswerUtf8(THRWebServiceClient& client, std::string&& answer, TAnswerDecoder* decoded,
                     TClientDataSet* dataset, String& error) {
-  Load(client, answer, &answer, decoded ? &decoded->packet : nullptr, dataset, error);
+  Load(client, answer, &answer, decoded, dataset, error);
 }
 
 }  // namespace hr

@@ -150,7 +150,10 @@ void OpenSQL(THRWebServiceClient& client, const String& statement, TClientDataSe
     error = MessageOf(e);
     client.LastFailure = FailureOf(e);
   }
-  if (error.empty() && HoldsThreadTicket(answer)) {
+  // A plain text the decoder took holds no ticket (it declines those), and
+  // its packet's readers have written into it: it is not looked at again.
+  const bool read_in_answer = decoded && decoder->TakesTextInBody();
+  if (error.empty() && !read_in_answer && HoldsThreadTicket(answer)) {
     decoded = false;  // the answer to load is the thread's
     // The ticket goes back inside an envelope, like any statement.
     String poll = EncodeRequest(client, FromUtf8(answer));

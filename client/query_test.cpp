@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <random>
 
@@ -15,6 +17,7 @@
 #include "client/testing/client_fixture.h"
 #include "environment/work_dirs.h"
 #include "platform/base64/base64.h"
+#include "platform/dataset/packet_fixture.h"
 #include "platform/fs/fs.h"
 
 namespace hr::testing {
@@ -151,9 +154,20 @@ TEST_F(QueryTest, EveryAnswerModeLoadsWithOrWithoutTheUtf8Answer) {
   EXPECT_TRUE(host_.messages.empty());
 }
 
-// Answers of a few megabytes (ciphered and base64 ones are decoded while they
-// arrive, the long text handed on from 2 MB): each form gives the packet the
-// whole text gives.
+// The text with each character that has a reference written as that.
+std::string Escaped(std::string_view text, std::initializer_list<std::pair<char, std::string_view>> references) {
+  std::string written;
+  for (const char c : text) {
+    const auto* r = std::find_if(references.begin(), references.end(), [c](const auto& entry) { return entry.first == c; });
+    if (r != references.end()) written += r->second;
+    else written += c;
+  }
+  return written;
+}
+
+// Answers of a few megabytes (ciphered, base64 and plain ones are decoded
+// while they arrive, the long text handed on from 2 MB): each form gives the
+// packet the whole text gives.
 TEST_F(QueryTest, LargeWrappedAnswersLoadAsTheWholeTextWould) {
   std::mt19937 rng(7);
   // Names of random letters, so that even the compressed answer is large.
@@ -164,13 +178,34 @@ TEST_F(QueryTest, LargeWrappedAnswersLoadAsTheWholeTextWould) {
     for (char& c : name) c = kLetters[rng() % kLetters.size()];
     row = {name, std::to_string(rng() % 1000)};
   }
+  rows[rows.size() / 2] = {"a & b <c> \"d\" 'e'\r\nf\rg", "8"};
   rows.back() = {"\xe5\xbc\xa0 last", "7"};
-  const std::string packet = Packet({"NAME", "N"}, rows);
+  std::vector<std::vector<std::string>> attributes = rows;
+  // An attribute value of a packet.
+  for (std::string& value : attributes[rows.size() / 2])
+    value = Escaped(value, {{'&', "&amp;"}, {'<', "&lt;"}, {'"', "&quot;"}, {'\r', "&#13;"}, {'\n', "&#10;"}});
+  const std::string packet = Packet({"NAME", "N"}, attributes);
+  // The packet as the service escapes a plain answer, which is made in the
+  // received body as it arrives; the test server writes quotes and CRs as
+  // references, which is read whole.
+  const std::string escaped = Escaped(packet, {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'\r', "&#xD;"}});
+  const std::string query = SoapTestServer::Envelope("D_ExecuteQueryWithNoFielInfo", "");
+  const auto plain_answer = [&](std::string_view text) {
+    return std::string(query).insert(query.find("</D_ExecuteQueryWithNoFielInfoResult>"), text);
+  };
   struct Case {
     const char* name;
     bool base64, zip;
     std::string answer;
+    bool plain = false;
+    bool whole_reply = false;  // answer is the reply's body, not the text to escape
   } cases[] = {
+      {"plain, every quote a reference", false, false, packet, true},
+      {"plain, escaped as the service does", false, false, plain_answer(escaped), true, true},
+      // Put back as received once the text is made in the body, then read whole.
+      {"plain, a '>' as itself late", false, false,
+       plain_answer(std::string(escaped).replace(escaped.rfind("&gt;"), 4, ">")), true, true},
+
       {"base64", true, false, Base64Encode(packet)},
       // Read again from the whole text, put back from the packet.
       {"base64 with a \"_\" at its end", true, false, Base64Encode(packet) + "_"},
@@ -183,10 +218,11 @@ TEST_F(QueryTest, LargeWrappedAnswersLoadAsTheWholeTextWould) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_GT(c.answer.size(), size_t{2} << 20);
-    client_->PlainAnswers = false;
+    client_->PlainAnswers = c.plain;
     client_->AnswerBase64 = c.base64;
     client_->ZipAnswers = c.zip;
-    AnswerQuery(c.answer);
+    if (c.whole_reply) server_->Reply("D_ExecuteQueryWithNoFielInfo", {.body = c.answer});
+    else AnswerQuery(c.answer);
     Run();
     ASSERT_TRUE(dataset_.Active()) << ToUtf8(client_->LastFailure.text);
     EXPECT_EQ(dataset_.RecordCount(), static_cast<int>(rows.size()));
@@ -253,6 +289,53 @@ TEST_F(QueryTest, AnswerDecodersRemakeWhatIsAsTheServiceWritesIt) {
       std::string remade = "kept";
       decoder.Remake(chars, remade);
       EXPECT_EQ(remade, "kept" + c.text.substr(0, chars)) << chars;
+    }
+  }
+}
+
+// A plain decoder takes the packet made in the body, its rows read there as
+// it grows, and the body becomes the packet's buffer; it declines a text that
+// is not markup, or that holds a ticket the query would look for, or that is
+// not made in the body.
+TEST_F(QueryTest, APlainDecoderReadsThePacketInTheBodyAndDeclinesWhatTheQueryWouldReadOtherwise) {
+  std::vector<std::vector<std::string>> rows(300, {"THREAD", "x_y"});
+  const std::string packet = Packet({"A", "B"}, rows);
+  const struct {
+    const char* name;
+    std::string text;
+    bool taken;
+  } cases[] = {
+      {"a packet, a ticket's letters apart", packet, true},
+      {"a ticket across pieces", std::string(packet).insert(packet.rfind("THREAD") + 6, "_1"), false},
+      {"not markup first", " " + packet, false},
+  };
+  for (const auto& c : cases) {
+    for (const bool in_body : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (in_body ? "" : ", not in the body"));
+      TAnswerDecoder decoder{TAnswerDecoder::PlainText{}};
+      EXPECT_TRUE(decoder.ReadsInPlace());
+      EXPECT_TRUE(decoder.TakesTextInBody());
+      std::string body = c.text + "</r></R>";  // the body past the text, as the stream leaves it
+      if (in_body) decoder.BeginInBody(body.data(), body.size());
+      else decoder.Begin(body.size());
+      bool taken = true;
+      // Pieces of 2 to 9 characters.
+      for (size_t at = 0, n = 2; at < c.text.size() && taken; at += n, n = n % 8 + 2)
+        taken = decoder.Write(std::string_view(body).substr(at, std::min(n, c.text.size() - at)));
+      taken = taken && decoder.End();
+      EXPECT_EQ(taken, c.taken && in_body);
+      decoder.Pause();
+      if (!taken) {
+        decoder.Leave();  // what the readers changed is put back
+        EXPECT_EQ(body, c.text + "</r></R>");
+        continue;
+      }
+      EXPECT_EQ(decoder.PlainHead(), c.text.substr(0, 256));
+      body.resize(c.text.size());
+      const char* const bytes = body.data();
+      packet::Packet loaded = decoder.packet.Finish(std::move(body));
+      EXPECT_EQ(loaded.buffer.data(), bytes);  // no copy
+      EXPECT_EQ(testing::Cells(loaded), testing::Cells(packet::LoadPacket(c.text, true)));
     }
   }
 }
