@@ -18,10 +18,10 @@ namespace {
 // Most numbers in a result are short decimals (amounts, rates, whole
 // numbers): value is m / 10^k for a whole m of at most 15 digits and a small
 // k when that division gives back value itself. Then m's digits are value
-// rounded to 15 significant digits: a normal double lies within 2^-53 of
-// itself from any decimal that reads back as it, far less than half a unit
-// of the 15th digit. Found this way, they cost a few multiplications instead
-// of an exact rounding; false where value is no such decimal.
+// rounded to 15 significant digits: a decimal that reads back as a normal
+// double differs from it by at most 2^-53 of its size, far less than half a
+// unit of the 15th digit. Found this way, they cost a few multiplications
+// instead of an exact rounding; false where value is no such decimal.
 bool ShortDecimalDigits(double value, char* digits, size_t& count, int& exponent) {
   constexpr double kScales[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
   if (!(std::fabs(value) >= std::numeric_limits<double>::min())) return false;
