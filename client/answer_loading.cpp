@@ -362,7 +362,8 @@ void Load(THRWebServiceClient& client, const Text& answer, Text* owned, TAnswerD
         }
       } else if (read_in_answer) {
         // The answer becomes the packet's buffer.
-        if constexpr (std::is_same_v<Text, std::string>) dataset->LoadFromLoadedPacket(decoded->Finish(std::move(*owned)));
+        if constexpr (std::is_same_v<Text, std::string>)
+          dataset->LoadFromLoadedPacket(decoded->Finish(std::move(*owned)));
       } else {
         LoadPlain(*dataset, answer, owned);
       }

@@ -22,6 +22,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/markup/escaped_text.h"
 #include "platform/memory/memory.h"
 #include "platform/parallel/parallel.h"
@@ -91,15 +95,40 @@ constexpr std::string_view kServiceCarriageReturn = kCarriageReturns[1];
 // its length; none where it is not one of them.
 std::pair<char, size_t> ServiceReference(std::string_view bytes, size_t at) {
   const std::string_view rest = bytes.substr(at);
-  const auto is = [&](std::string_view reference) { return rest.starts_with(reference); };
+  const auto as = [&](char c, std::string_view reference) {
+    return rest.starts_with(reference) ? std::pair{c, reference.size()} : std::pair{'\0', size_t{0}};
+  };
   switch (rest.size() > 1 ? rest[1] : '\0') {
-    case 'l': return is(kLess) ? std::pair{'<', kLess.size()} : std::pair{'\0', size_t{0}};
-    case 'g': return is(kGreater) ? std::pair{'>', kGreater.size()} : std::pair{'\0', size_t{0}};
-    case 'a': return is(kAmpersand) ? std::pair{'&', kAmpersand.size()} : std::pair{'\0', size_t{0}};
-    case '#': return is(kServiceCarriageReturn) ? std::pair{'\r', kServiceCarriageReturn.size()} : std::pair{'\0', size_t{0}};
+    case 'l': return as('<', kLess);
+    case 'g': return as('>', kGreater);
+    case 'a': return as('&', kAmpersand);
+    case '#': return as('\r', kServiceCarriageReturn);
     default: return {'\0', 0};
   }
 }
+
+// What the service never writes as itself in text.
+bool IsUnwritten(char c) { return c == '\0' || c == '\r' || c == '>'; }
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time: a mask of those that are '&', and whether any is
+// one the service never writes.
+struct Block {
+  explicit Block(const char* at) : bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))) {}
+  unsigned Ampersands() const {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&'))));
+  }
+  bool Unwritten() const {
+    const __m128i any = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
+                                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>'))));
+    return _mm_movemask_epi8(any) != 0;
+  }
+  void Store(char* out) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes); }
+  __m128i bytes;
+};
+constexpr size_t kBlock = 16;
+#endif
 
 // How many characters bytes, a whole number of them, stand for where they are
 // written as the service writes text (no null, CR or '>', each '&' one of its
@@ -107,31 +136,60 @@ std::pair<char, size_t> ServiceReference(std::string_view bytes, size_t at) {
 std::optional<size_t> ServiceTextLength(std::string_view bytes) {
   const char* const data = bytes.data();
   const size_t size = bytes.size();
-  for (const char c : {'\0', '\r', '>'})
-    if (std::memchr(data, c, size)) return std::nullopt;
-  size_t length = size;
-  for (size_t at = 0; (at = Find(data, at, size, '&')) != kNone;) {
-    const size_t read = ServiceReference(bytes, at).second;
-    if (read == 0) return std::nullopt;
+  size_t length = size, at = 0;
+  const auto reference = [&](size_t amp) {
+    const size_t read = ServiceReference(bytes, amp).second;
     length -= read - 1;
-    at += read;
+    return read != 0;
+  };
+#if defined(__SSE2__)
+  // (A reference of the service's holds no second '&', nor anything unwritten.)
+  for (; at + kBlock <= size; at += kBlock) {
+    const Block block(data + at);
+    if (block.Unwritten()) return std::nullopt;
+    for (unsigned mask = block.Ampersands(); mask != 0; mask &= mask - 1)
+      if (!reference(at + static_cast<size_t>(__builtin_ctz(mask)))) return std::nullopt;
+  }
+#endif
+  for (; at < size; ++at) {
+    if (IsUnwritten(data[at])) return std::nullopt;
+    if (data[at] == '&' && !reference(at)) return std::nullopt;
   }
   return length;
 }
 
-// Writes the characters of bytes written as the service writes text to out,
-// which lies before them or apart.
-void ReadServiceText(std::string_view bytes, char* out) {
+// Writes the characters of bytes written as the service writes text, length
+// of them, to out, apart from bytes.
+void ReadServiceText(std::string_view bytes, char* out, size_t length) {
   const char* const data = bytes.data();
-  size_t from = 0;
-  for (size_t at; (at = Find(data, from, bytes.size(), '&')) != kNone;) {
-    std::memmove(out, data + from, at - from);
-    out += at - from;
-    const auto [c, read] = ServiceReference(bytes, at);
-    *out++ = c;
-    from = at + read;
+  size_t at = 0, put = 0;
+#if defined(__SSE2__)
+  // Each block is stored whole, and what follows a '&' in it written over.
+  while (at + kBlock <= bytes.size() && put + kBlock <= length) {
+    const Block block(data + at);
+    block.Store(out + put);
+    const unsigned mask = block.Ampersands();
+    if (mask == 0) {
+      at += kBlock, put += kBlock;
+      continue;
+    }
+    const auto first = static_cast<size_t>(__builtin_ctz(mask));
+    const auto [c, read] = ServiceReference(bytes, at + first);
+    put += first;
+    out[put++] = c;
+    at += first + read;
   }
-  std::memmove(out, data + from, bytes.size() - from);
+#endif
+  while (at < bytes.size()) {
+    const size_t amp = Find(data, at, bytes.size(), '&');
+    const size_t run = (amp == kNone ? bytes.size() : amp) - at;
+    std::memcpy(out + put, data + at, run);
+    at += run, put += run;
+    if (amp == kNone) break;
+    const auto [c, read] = ServiceReference(bytes, at);
+    out[put++] = c;
+    at += read;
+  }
 }
 
 // The size of text escaped as the service writes it.
@@ -219,6 +277,10 @@ struct TSoapAnswerStream::Reader {
   std::string before;
   size_t made = 0;
   size_t looked = 0;
+  // The pieces of the bytes from fed to counted_end, checked and counted
+  // (so many characters in all) but not read yet.
+  std::vector<soap_pieces::TextPiece> counted;
+  size_t counted_end = 0, counted_chars = 0;
   bool visible = false;  // a character made is not white space
 
   void Run() {
@@ -275,7 +337,7 @@ struct TSoapAnswerStream::Reader {
       }
       scanned = window;
       if (window < start + min_bytes) return false;
-      begin = fed = buffer_end = looked = start;
+      begin = fed = buffer_end = looked = counted_end = start;
       state = State::kText;
       in_place = sink.ReadsInPlace();
       // (A body so short might lie in its string, and move with it.)
@@ -377,24 +439,26 @@ struct TSoapAnswerStream::Reader {
     looked = stop;
     if (!last) {
       if (whole) return Decline();  // no end
-      if (stop - fed < (on_caller ? 1 : kBodyBatchBytes)) return;
+      if (stop - counted_end < (on_caller ? 1 : kBodyBatchBytes)) return;
     }
     size_t to = stop;
     if (!last) {
       // A reference of the service's is at most five bytes.
-      const size_t tail = std::max(fed, stop - std::min<size_t>(stop, 4));
+      const size_t tail = std::max(counted_end, stop - std::min<size_t>(stop, 4));
       for (size_t at = tail; at < stop; ++at)
         if (data[at] == '&') to = std::min(to, at);
     }
-    // A batch no longer than the gap between the characters made and the
-    // bytes still to read is read straight to its place: its characters,
-    // never more than its bytes, reach none of its bytes.
-    while (fed < to) {
-      size_t next = std::min(to, fed + std::max(fed - made, kBodyBatchBytes));
+    // A batch no longer than the gap between the characters made (with
+    // those of the batch counted before it) and its bytes is read straight
+    // to its place: its characters, never more than its bytes, reach none of
+    // its bytes.
+    while (counted_end < to) {
+      size_t next = std::min(to, counted_end + std::max(counted_end - made - counted_chars, kBodyBatchBytes));
       if (next < to) next = std::min(to, Find(data, next, to, '&'));  // a reference stays whole
       if (!MakeInBody(next)) return Decline();
     }
     if (!last) return;
+    if (!MakeInBody(counted_end)) return Decline();  // the last batch counted
     if (!visible) return Decline();  // white space alone is no text to the answer's reading
     end = stop;
     state = sink.End() ? State::kTaken : State::kDeclined;
@@ -407,47 +471,72 @@ struct TSoapAnswerStream::Reader {
       ReleasePages(const_cast<char*>(data) + (dead - address), dead_end - dead);
   }
 
-  // Makes the characters of the text's bytes from fed to `to` at the body's
-  // front, after those made before, and gives them to the sink: in pieces,
-  // each starting at a reference, checked and counted on several threads
-  // before any is read. The pieces whose characters go below the first
-  // piece's bytes are read there straight, on several threads; the rest in
-  // place, then moved down in order. false where they are not as the service
-  // writes text, or the sink declines them.
+  // Checks and counts the text's bytes from counted_end to `to`, in pieces
+  // each starting at a reference, and makes the characters of those counted
+  // before at the body's front, after those made before, then gives them to
+  // the sink. Where the counted ones all go below their bytes, they are read
+  // there straight in the same round on the worker pool as the new ones are
+  // counted (which their characters do not reach); else they are read
+  // first, those that go below the first piece's bytes straight and the rest
+  // in place, then moved down in order. false where the new bytes are not as
+  // the service writes text (none of them changed), or the sink declines.
   bool MakeInBody(size_t to) {
-    if (to == fed) return true;
-    std::vector<soap_pieces::TextPiece> pieces;
-    const size_t piece_bytes = on_caller ? 7 : kBodyPieceBytes;
-    for (size_t at = fed; at < to;) {
+    std::vector<soap_pieces::TextPiece> fresh;
+    // (Tests cut a small answer everywhere, a large one often enough.)
+    const size_t piece_bytes = !on_caller ? kBodyPieceBytes : announced < (size_t{64} << 10) ? 7 : 4096;
+    for (size_t at = counted_end; at < to;) {
       const size_t cut = at + piece_bytes < to ? Find(data, at + piece_bytes, to, '&') : kNone;
       const size_t piece_end = cut == kNone ? to : cut;
-      pieces.push_back({at, piece_end});
+      fresh.push_back({at, piece_end});
       at = piece_end;
     }
-    const unsigned threads = std::min<unsigned>(ThreadsToUse(0), static_cast<unsigned>(pieces.size()));
-    const auto bytes_of = [&](const soap_pieces::TextPiece& p) { return std::string_view(data + p.begin, p.end - p.begin); };
-    std::atomic<bool> spelled{true};
-    RunOnThreads(pieces.size(), [&](size_t i) {
-      const std::optional<size_t> length = ServiceTextLength(bytes_of(pieces[i]));
-      if (length) pieces[i].length = *length;
-      else spelled.store(false, std::memory_order_relaxed);
-    });
-    if (!spelled) return false;
     char* const front = const_cast<char*>(data);
     const size_t from = made;
-    std::vector<size_t> places;  // of the pieces read straight
-    while (places.size() < pieces.size() && made + pieces[places.size()].length <= fed) {
-      places.push_back(made);
-      made += pieces[places.size() - 1].length;
+    std::vector<size_t> places;  // of the counted pieces read straight
+    for (size_t at = made; places.size() < counted.size() && at + counted[places.size()].length <= fed;)
+      places.push_back(std::exchange(at, at + counted[places.size()].length));
+    if (places.size() < counted.size()) {
+      ReadCounted(places);
+      places.clear();
     }
-    RunOnThreads(places.size(), [&](size_t i) { ReadServiceText(bytes_of(pieces[i]), front + places[i]); });
-    const size_t straight = places.size();
-    if (straight < pieces.size()) {
-      std::vector<soap_pieces::TextPiece> rest(pieces.begin() + static_cast<ptrdiff_t>(straight), pieces.end());
-      made = soap_pieces::ReadPieces(front, rest, made, threads);
-    }
-    fed = to;
-    const std::string_view chars(front + from, made - from);
+    std::atomic<bool> spelled{true};
+    RunOnThreads(places.size() + fresh.size(), [&](size_t i) {
+      if (i < places.size()) return ReadServiceText(BytesOf(counted[i]), front + places[i], counted[i].length);
+      soap_pieces::TextPiece& piece = fresh[i - places.size()];
+      const std::optional<size_t> length = ServiceTextLength(BytesOf(piece));
+      if (length) piece.length = *length;
+      else spelled.store(false, std::memory_order_relaxed);
+    });
+    if (!places.empty()) made += counted_chars;
+    counted.clear();
+    counted_chars = 0;
+    fed = counted_end;
+    const bool given = from == made || Give(std::string_view(front + from, made - from));
+    if (!spelled || !given) return false;
+    counted = std::move(fresh);
+    for (const soap_pieces::TextPiece& piece : counted) counted_chars += piece.length;
+    counted_end = to;
+    return true;
+  }
+
+  std::string_view BytesOf(const soap_pieces::TextPiece& piece) const {
+    return std::string_view(data + piece.begin, piece.end - piece.begin);
+  }
+
+  // Reads the counted pieces that do not all go below their bytes: those at
+  // places straight, the rest in place, then moved down in order.
+  void ReadCounted(const std::vector<size_t>& places) {
+    char* const front = const_cast<char*>(data);
+    RunOnThreads(places.size(),
+                 [&](size_t i) { ReadServiceText(BytesOf(counted[i]), front + places[i], counted[i].length); });
+    for (size_t i = 0; i < places.size(); ++i) made += counted[i].length;
+    std::vector<soap_pieces::TextPiece> rest(counted.begin() + static_cast<ptrdiff_t>(places.size()), counted.end());
+    made = soap_pieces::ReadPieces(front, rest, made, ThreadsToUse(0));
+    counted_chars = 0;
+  }
+
+  // Gives the sink the characters just made.
+  bool Give(std::string_view chars) {
     visible = visible || chars.find_first_not_of(" \t\r\n") != chars.npos;
     if (head.size() < kHeadChars) head.append(chars.substr(0, kHeadChars - head.size()));
     written += chars.size();

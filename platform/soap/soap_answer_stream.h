@@ -104,7 +104,8 @@ class TSoapAnswerStream final : public HttpBodyReader {
   // give_back_pages, which says the body may change. With read_on_caller
   // (tests and fuzz targets), there is no thread: each Received reads what
   // has arrived before it returns, so that every piece a test shows is read
-  // as cut there (a text made in the body too, in pieces of a few bytes).
+  // as cut there (a text made in the body too, in pieces of a few bytes, or
+  // a few kB in an answer of more than 64 kB).
   TSoapAnswerStream(TSoapTextSink& sink, size_t min_bytes, bool give_back_pages = false,
                     bool read_on_caller = false);
   ~TSoapAnswerStream() override;
