@@ -463,12 +463,9 @@ struct TSoapAnswerStream::Reader {
     end = stop;
     state = sink.End() ? State::kTaken : State::kDeclined;
     // The text's bytes past its characters are read no more (PutBack writes
-    // them all again): their pages go back, as far as whole large pages go.
-    const auto address = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t step = kGiveBackStep;
-    const uintptr_t dead = (address + made + step - 1) & ~(step - 1), dead_end = (address + end) & ~(step - 1);
-    if (state == State::kTaken && dead < dead_end)
-      ReleasePages(const_cast<char*>(data) + (dead - address), dead_end - dead);
+    // them all again): their pages go back, once, a large page split at most
+    // at either end.
+    if (state == State::kTaken) ReleasePages(const_cast<char*>(data) + made, end - made);
   }
 
   // Checks and counts the text's bytes from counted_end to `to`, in pieces
