@@ -18,7 +18,8 @@
 // - Limits (HttpLimits) are watched phase by phase: connecting, sending the
 //   request, then waiting for and receiving the answer. The send and receive
 //   limits are stall limits: they run out when their phase moves no byte for
-//   that long, so a large answer that keeps arriving never times out.
+//   that long, so a large answer that keeps arriving never times out. Time
+//   the body reader takes in Received is not counted as a stall.
 // - Progress is reported whenever the byte count of a phase grows.
 // - An exception thrown by a progress handler or the body hook ends the exchange and reaches the
 //   caller of Send unchanged.
@@ -87,7 +88,10 @@ class HttpBodyReader {
   // them read as zeros in the body returned), but not while the exchange is
   // traced, as the trace shows the body. A later round of the
   // same exchange (after an authentication challenge) is a new answer in a
-  // new buffer, shown with its own status.
+  // new buffer, shown with its own status. The reader may wait here for its
+  // own reading to catch up, which leaves the rest of the answer with the
+  // system's socket buffers and the server; it must not wait for anything
+  // that needs this thread or more of the body than it was shown.
   virtual void Received(int status, std::string_view body, int64_t announced) = 0;
   // The exchange is over, whichever way it ended: called once, before Send
   // returns or throws, after which the body may move or go.

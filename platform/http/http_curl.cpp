@@ -233,9 +233,10 @@ size_t ReadBodyPiece(Exchange* ex, const char* data, size_t n) {
     return 0;
   }
   body.append(data, n);
-  ex->Moved();
   if (ex->announced >= 0 && ex->options.body_reader)
     ex->options.body_reader->Received(ex->response.status, body, ex->announced);
+  // The reader may have waited for its own work: that is no stall of the server's.
+  ex->Moved();
   return n;
 }
 

@@ -339,6 +339,8 @@ class WinHttpTransport final : public HttpTransport {
       if (got == 0) break;
       if (ex.options.on_receive)
         ex.options.on_receive(static_cast<int64_t>(body.size()), ex.announced > 0 ? ex.announced : 0);
+      // The reader may wait for its own work here: the receive limit runs
+      // within each read, so that wait is no stall of the server's.
       if (ex.announced >= 0 && ex.options.body_reader)
         ex.options.body_reader->Received(ex.response.status, body, ex.announced);
     }

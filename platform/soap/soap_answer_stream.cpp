@@ -55,6 +55,15 @@ constexpr size_t kLeastBodyInBody = 64;
 // as the system backs large buffers with large pages of this size, which a
 // range that ends within one would split.
 constexpr size_t kGiveBackStep = size_t{2} << 20;
+// Where pages are given back to a sink slower than the wire (the decipher
+// chain), the transport waits while the received text runs ahead of the
+// stream's reading by more than this, so that the rest stays in the socket's
+// buffers instead of in the body. It is more than the stream waits for before it reads
+// (a batch of text made in the body), so that the stream always reads on, and
+// some pieces more, so that neither side waits for the other while both keep
+// up; no more, as every byte of it is held.
+constexpr size_t kMostUnreadBytes = size_t{2} << 20;
+static_assert(kMostUnreadBytes > kBodyBatchBytes + kLongestReference);
 
 size_t Find(const char* data, size_t from, size_t to, char c) {
   const void* at = std::memchr(data + from, c, to - from);
@@ -234,15 +243,23 @@ struct TSoapAnswerStream::Reader {
   enum class State { kSeeking, kText, kTaken, kDeclined };
 
   Reader(TSoapTextSink& s, size_t min, bool give_back, bool caller)
-      : sink(s), min_bytes(std::max<size_t>(min, 1)), give_back_pages(give_back), on_caller(caller) {}
+      : sink(s),
+        min_bytes(std::max<size_t>(min, 1)),
+        give_back_pages(give_back),
+        on_caller(caller),
+        holds_back(give_back && !caller && s.SlowerThanTheWire()) {}
 
   TSoapTextSink& sink;
   const size_t min_bytes;
   const bool give_back_pages;
   const bool on_caller;  // no thread: read in Received and Ended
+  const bool holds_back;  // the transport waits for the thread's reading
 
   std::mutex mutex;  // guards what follows up to the thread
   std::condition_variable grown;
+  std::condition_variable caught_up;  // read_to moved, or the thread reads no more
+  size_t read_to = 0;        // where the thread's reading of the text has come to
+  bool reading_text = false;  // the thread looks for the text or reads it, and will read on
   const char* data = nullptr;  // the body, once a 2xx answer has been seen
   size_t size = 0;             // of it received
   size_t announced = 0;
@@ -284,6 +301,11 @@ struct TSoapAnswerStream::Reader {
   bool visible = false;  // a character made is not white space
 
   void Run() {
+    // However the thread stops, a transport waiting for it goes on.
+    struct Stopped {
+      Reader& r;
+      ~Stopped() { r.ReadTo(kNone); }
+    } on_stop{*this};
     size_t seen = 0;
     for (;;) {
       size_t available;
@@ -296,7 +318,27 @@ struct TSoapAnswerStream::Reader {
       }
       seen = available;
       if (!Step(available, whole)) return;
+      ReadTo(state == State::kSeeking ? scanned : in_body ? counted_end : fed);
     }
+  }
+
+  // The body has been looked at up to at (kNone: the thread reads no more).
+  void ReadTo(size_t at) {
+    if (!holds_back) return;
+    {
+      std::lock_guard lock(mutex);
+      reading_text = at != kNone && (state == State::kSeeking || state == State::kText);
+      read_to = std::max(read_to, at == kNone ? 0 : at);
+    }
+    caught_up.notify_one();
+  }
+
+  // On the transport's thread: waits while the text received runs too far
+  // ahead of the thread's reading.
+  void WaitForReading() {
+    if (!holds_back) return;
+    std::unique_lock lock(mutex);
+    caught_up.wait(lock, [&] { return !reading_text || size - std::min(size, read_to) <= kMostUnreadBytes; });
   }
 
   // Reads what has arrived; false once it reads no more.
@@ -513,6 +555,7 @@ struct TSoapAnswerStream::Reader {
     counted = std::move(fresh);
     for (const soap_pieces::TextPiece& piece : counted) counted_chars += piece.length;
     counted_end = to;
+    ReadTo(counted_end);
     return true;
   }
 
@@ -597,6 +640,7 @@ struct TSoapAnswerStream::Reader {
     written += chars.size();
     buffer_end = raw_end;
     if (give_back_pages) GiveBack();
+    ReadTo(raw_end);
   }
 
   // Gives back the pages of what the sink can remake, past the text's first
@@ -648,15 +692,21 @@ void TSoapAnswerStream::Received(int status, std::string_view body, int64_t anno
     return;
   }
   if (!r.thread.joinable()) {
+    {
+      std::lock_guard lock(r.mutex);
+      r.reading_text = r.holds_back;  // held back from the thread's start on
+    }
     try {
       r.thread = std::thread([&r] { r.Run(); });
     } catch (const std::system_error&) {
       std::lock_guard lock(r.mutex);
       r.ended = true;  // no thread: the text is read once the answer is whole
+      r.reading_text = false;
       return;
     }
   }
   r.grown.notify_one();
+  r.WaitForReading();
 }
 
 void TSoapAnswerStream::Ended() noexcept {

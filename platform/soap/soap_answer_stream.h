@@ -58,6 +58,12 @@ class TSoapTextSink {
   // sink must decline any text that would not read as what it makes of it:
   // the stream looks only for the text's end.
   virtual bool ReadsInPlace() const { return false; }
+  // Whether the sink reads more slowly than answers arrive (a serial
+  // decipher): where pages are given back, the stream then holds the
+  // transport back while its reading lags (Received), so that the received
+  // text held stays bounded. A sink that keeps up is never waited for: it
+  // works in bursts, and waiting for each would only delay the transfer.
+  virtual bool SlowerThanTheWire() const { return false; }
 
   // Whether the sink takes the text's characters made in the body itself,
   // from the body's front, where the stream may change the body (as where it
@@ -113,7 +119,11 @@ class TSoapAnswerStream final : public HttpBodyReader {
   TSoapAnswerStream& operator=(const TSoapAnswerStream&) = delete;
 
   // An answer with a 2xx status starts the thread once it announces enough
-  // bytes; any other is not looked at.
+  // bytes; any other is not looked at. Where pages are given back to a sink
+  // slower than the wire, it waits while the text received is more than a
+  // few MB ahead of the thread's reading of it, until the thread catches up
+  // or reads no more, so that the received text held is bounded, not the
+  // answer's size.
   void Received(int status, std::string_view body, int64_t announced) override;
   // Waits for the thread to take what has arrived.
   void Ended() noexcept override;

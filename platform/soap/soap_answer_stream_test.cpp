@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <tuple>
 #include <initializer_list>
@@ -306,6 +310,93 @@ TEST(SoapAnswerStream, LooksOnlyAtALargeEnoughAnswerOfA2xxStatusAndHonoursTheSin
     stream.Received(200, received, static_cast<int64_t>(body.size()));
     stream.Ended();
     EXPECT_FALSE(stream.Took(begin, end));
+  }
+}
+
+// A sink slower than the wire, held at its first Write until let go, then
+// taking the text, declining it or raising; it sees how far the answer has
+// been received each time.
+class HeldSink final : public TSoapTextSink {
+ public:
+  enum class After { kTakes, kDeclines, kRaises };
+  HeldSink(const std::atomic<size_t>& received, After after) : received_(received), after_(after) {}
+  void Begin(size_t) override {}
+  bool Write(std::string_view piece) override {
+    {
+      std::unique_lock lock(mutex_);
+      held_.wait(lock, [&] { return let_go_; });
+    }
+    most_ahead = std::max(most_ahead, received_.load() - text.size());
+    if (after_ == After::kRaises) throw std::runtime_error("the sink fails");
+    text += piece;
+    return after_ == After::kTakes;
+  }
+  bool End() override { return true; }
+  size_t Remakeable() const override { return text.size(); }
+  void Remake(size_t chars, std::string& out) const override { out.append(text, 0, chars); }
+  bool SlowerThanTheWire() const override { return true; }
+  void LetGo() {
+    {
+      std::lock_guard lock(mutex_);
+      let_go_ = true;
+    }
+    held_.notify_all();
+  }
+
+  std::string text;
+  size_t most_ahead = 0;  // received bytes past the text's characters given
+
+ private:
+  const std::atomic<size_t>& received_;
+  const After after_;
+  std::mutex mutex_;
+  std::condition_variable held_;
+  bool let_go_ = false;
+};
+
+// Where pages are given back to a sink slower than the wire, the transport's
+// thread waits in Received while the stream's reading lags: the received text held stays a few MB however
+// slow the sink, the text is read as without the wait, and the transport goes
+// on whenever the stream stops reading, whichever way (the sink declines or
+// raises while the transport waits, or the answer is cut short).
+TEST(SoapAnswerStream, HoldsBackTheTransportWhileASlowSinkLagsAndLetsItGoWhenTheStreamStops) {
+  const std::string text(12 << 20, 'A');
+  const std::string body = Answer(text);
+  const size_t begin = body.find(text);
+  for (const auto after : {HeldSink::After::kTakes, HeldSink::After::kDeclines, HeldSink::After::kRaises}) {
+    for (const bool cut_short : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(after)) + (cut_short ? ", cut short" : ""));
+      std::atomic<size_t> received_size{0};
+      HeldSink sink(received_size, after);
+      TSoapAnswerStream stream(sink, kSplit, /*give_back_pages=*/true);
+      std::string received;
+      received.reserve(body.size());
+      const size_t stop = cut_short ? body.size() - 100 : body.size();
+      std::thread transport([&] {
+        for (size_t at = 0; at < stop; at += 65536) {
+          received.append(body, at, std::min<size_t>(65536, stop - at));
+          received_size = received.size() - std::min(received.size(), begin);
+          stream.Received(200, received, static_cast<int64_t>(body.size()));
+        }
+        stream.Ended();
+      });
+      // Let go once the transport is as far ahead as it may get, or past it:
+      // where the sink then stops the text, the transport must not stay held.
+      while (received_size.load() < (size_t{2} << 20)) std::this_thread::yield();
+      sink.LetGo();
+      transport.join();
+      const bool took = after == HeldSink::After::kTakes && !cut_short;
+      EXPECT_EQ(stream.Took(begin, begin + text.size()), took);
+      if (after == HeldSink::After::kTakes) {
+        EXPECT_EQ(sink.text, std::string_view(text).substr(0, sink.text.size()));
+        if (!cut_short) {
+          EXPECT_EQ(sink.text.size(), text.size());
+        }
+        // Without the wait the whole text would be received before the sink's first piece.
+        EXPECT_LT(sink.most_ahead, size_t{3} << 20);
+        EXPECT_TRUE(stream.GaveBackPages());
+      }
+    }
   }
 }
 
