@@ -19,7 +19,10 @@ namespace hr {
 
 class TAnswerDecoder final : public TSoapTextSink {
  public:
-  // For ciphered text when keys are given; else for base64 text as the
+  // For ciphered text when keys are given, read where it lies in the body
+  // and deciphered as it arrives: only uppercase hexadecimal pairs, none of
+  // them "00", as the service writes it; any other text is declined and
+  // deciphered whole as before. Else for base64 text as the
   // service writes it, read where it lies in the body: lines of 76 digits,
   // each ending in CR LF with the CR written "&#13;". The lines are decoded
   // many at a time on several threads as they arrive; a base64 text of any
@@ -39,15 +42,17 @@ class TAnswerDecoder final : public TSoapTextSink {
   bool Write(std::string_view text) override;
   bool End() override;
   // The text as the service writes it can be made again from the packet:
-  // uppercase hexadecimal pairs of which none is "00" (what Encrypt writes),
-  // or the base64 lines decoded so far. Nothing of a text that starts as a
+  // the pairs deciphered so far (uppercase hexadecimal, none "00": what
+  // Encrypt writes), or the base64 lines decoded so far. Nothing of a text that starts as a
   // refusal ("SYS", never hexadecimal; declined as base64), which is shown
   // whole.
   size_t Remakeable() const override;
   // Puts back first what the packet's readers changed (they read nothing
   // more afterwards).
   void Remake(size_t chars, std::string& out) const override;
-  bool ReadsInPlace() const override { return !keys_; }
+  bool ReadsInPlace() const override { return true; }
+  // The decipher chain is serial: slower than the wire.
+  bool SlowerThanTheWire() const override { return keys_.has_value(); }
   bool TakesTextInBody() const override { return plain_; }
   void BeginInBody(char* front, size_t most_bytes) override;
   void Pause() noexcept override;
@@ -75,10 +80,8 @@ class TAnswerDecoder final : public TSoapTextSink {
   size_t chars_ = 0;       // written so far
   size_t room_ = 0;        // bytes the packet has room for
   size_t remakeable_ = 0;  // of them
-  bool canonical_ = true;  // every character so far as the service writes it
   std::string start_;      // the first three characters of a base64 text
   char pending_digit_ = 0;  // the first of a hexadecimal pair cut by a piece
-  bool underscore_ = false;  // in the text (never in a remakeable part)
   const bool plain_ = false;
   bool in_body_ = false;    // a plain text made in the body
   std::string plain_head_;  // its first characters

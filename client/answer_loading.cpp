@@ -156,7 +156,9 @@ bool TAnswerDecoder::StaysRemakeable(std::string_view text) {
 
 size_t TAnswerDecoder::Remakeable() const {
   if (plain_) return 0;  // made in the body instead
-  return keys_ ? remakeable_ : base64_->CharsDone();
+  if (!keys_) return base64_->CharsDone();
+  // Pushed pieces lie in the body until the thread has deciphered them.
+  return decipher_thread_ ? std::min(remakeable_, decipher_thread_->Deciphered() / 2 * 2) : remakeable_;
 }
 
 void TAnswerDecoder::Remake(size_t chars, std::string& out) const {
@@ -210,12 +212,10 @@ bool TAnswerDecoder::WritePlain(std::string_view text) {
 bool TAnswerDecoder::Write(std::string_view text) {
   if (plain_) return WritePlain(text);
   if (!keys_) return WriteBase64(text);
-  if (canonical_) canonical_ = StaysRemakeable(text);
-  if (!canonical_ && !underscore_) underscore_ = text.find('_') != text.npos;
+  // The body's bytes are the text's characters where they are hexadecimal as
+  // the service writes it; any other text is declined and deciphered whole.
+  if (!StaysRemakeable(text)) return false;
   chars_ += text.size();
-  // Text beyond ASCII is deciphered through the code page: not here.
-  // (Hexadecimal as the service writes it is ASCII.)
-  if (!canonical_ && !IsAsciiBytes(text)) return false;
   if (chars_ / 2 + 1 > room_) return false;  // the packet's room never moves
   if (decipher_thread_) {
     decipher_thread_->Push(text);
@@ -235,11 +235,11 @@ bool TAnswerDecoder::End() {
     packet.Grew();
     return taken;
   }
-  if (decipher_thread_ && !decipher_thread_->Drain()) return false;
-  // Where pages of the text may have gone, the answer reads as the text's
-  // head: enough for the query, which looks at the head for a refusal and at
-  // the whole for a thread ticket, only when the text holds no "_".
-  return !(underscore_ && remakeable_ > 0);
+  // (A text taken is hexadecimal alone: it holds no "_", which the query
+  // would look for in the whole text, not in the head it reads where pages
+  // were given back.)
+  const bool taken = !decipher_thread_ || decipher_thread_->Drain();
+  return taken;
 }
 
 std::unique_ptr<TAnswerDecoder> NewAnswerDecoder(const THRWebServiceClient& client) {

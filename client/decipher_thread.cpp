@@ -1,13 +1,13 @@
 #include "client/decipher_thread.h"
 
-#include <utility>
-
 namespace hr {
 namespace {
 
-// Pieces in flight at once: a few of the stream's (of up to 256 kB), so that
-// neither thread waits for the other while both keep up.
-constexpr size_t kBuffers = 8;
+// Pieces (the stream's, of up to 256 kB) pushed and not yet deciphered: enough
+// that the decipher never waits for the stream's thread, which only finds the
+// text's end in them, and few, as the received text they lie in is held until
+// they are deciphered.
+constexpr size_t kInFlight = 3;
 
 }  // namespace
 
@@ -17,21 +17,11 @@ TDecipherThread::TDecipherThread(TCrackDecipher& decipher, packet::PacketStream&
 TDecipherThread::~TDecipherThread() { Drain(); }
 
 void TDecipherThread::Push(std::string_view hex) {
-  std::string buffer;
   {
     std::unique_lock lock(mutex_);
-    freed_.wait(lock, [&] { return !spare_.empty() || buffers_ < kBuffers; });
-    if (spare_.empty()) {
-      ++buffers_;
-    } else {
-      buffer = std::move(spare_.back());
-      spare_.pop_back();
-    }
-  }
-  buffer.assign(hex);
-  {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(buffer));
+    freed_.wait(lock, [&] { return in_flight_ < kInFlight; });
+    ++in_flight_;
+    queue_.push_back(hex);
   }
   queued_.notify_one();
 }
@@ -48,12 +38,12 @@ bool TDecipherThread::Drain() {
 
 void TDecipherThread::Run() {
   for (;;) {
-    std::string hex;
+    std::string_view hex;
     {
       std::unique_lock lock(mutex_);
       queued_.wait(lock, [&] { return !queue_.empty() || closing_; });
       if (queue_.empty()) return;
-      hex = std::move(queue_.front());
+      hex = queue_.front();
       queue_.pop_front();
     }
     try {
@@ -62,9 +52,10 @@ void TDecipherThread::Run() {
     } catch (...) {
       failed_ = true;  // what follows is not deciphered; Drain says so
     }
+    deciphered_.fetch_add(hex.size(), std::memory_order_release);
     {
       std::lock_guard lock(mutex_);
-      spare_.push_back(std::move(hex));
+      --in_flight_;
     }
     freed_.notify_one();
   }

@@ -4,14 +4,13 @@
 // stream's work it is what the whole answer waits for.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
-#include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include "cipher/crack.h"
 #include "platform/dataset/packet_stream.h"
@@ -28,9 +27,12 @@ class TDecipherThread {
   TDecipherThread(const TDecipherThread&) = delete;
   TDecipherThread& operator=(const TDecipherThread&) = delete;
 
-  // The text's next characters, copied: waits while the pieces before fill
-  // every buffer there is.
+  // The text's next characters, not copied: they must stay where they are
+  // until Deciphered counts them. Waits while a few pieces before are still
+  // to be deciphered.
   void Push(std::string_view hex);
+  // How many of the characters pushed have been deciphered, in order.
+  size_t Deciphered() const { return deciphered_.load(std::memory_order_acquire); }
   // Waits until everything pushed is deciphered, and ends the thread: false
   // when a piece could not be deciphered (the packet is not whole).
   bool Drain();
@@ -42,11 +44,11 @@ class TDecipherThread {
   packet::PacketStream& packet_;
   std::mutex mutex_;  // guards what follows up to the thread
   std::condition_variable queued_, freed_;
-  std::deque<std::string> queue_;   // in order
-  std::vector<std::string> spare_;  // deciphered, kept for their room
-  size_t buffers_ = 0;              // queued, being deciphered or spare
+  std::deque<std::string_view> queue_;  // in order
+  size_t in_flight_ = 0;                // pieces queued or being deciphered
   bool closing_ = false;
   bool failed_ = false;
+  std::atomic<size_t> deciphered_{0};
   std::thread thread_;
 };
 

@@ -256,11 +256,12 @@ TEST_F(QueryTest, AnswerDecodersRemakeWhatIsAsTheServiceWritesIt) {
     size_t remakeable;
   } cases[] = {
       {"hexadecimal", true, hex, true, hex.size()},
-      {"hexadecimal starting as a refusal", true, "SYS" + hex, true, 0},
-      {"hexadecimal in lowercase", true, with(hex, 101, "a"), true, 98},  // up to the piece it is in
-      {"hexadecimal with a pair of zeros", true, with(hex, 200, "00"), true, 196},
-      {"hexadecimal with a zero pair across pieces", true, with(hex, 6, "00"), true, 6},
-      {"hexadecimal with a \"_\" after whole pairs", true, hex.substr(0, 100) + "_" + hex.substr(100), false, 98},
+      // Any other text is declined, read in place, and deciphered whole.
+      {"hexadecimal starting as a refusal", true, "SYS" + hex, false, 0},
+      {"hexadecimal in lowercase", true, with(hex, 101, "a"), false, 0},
+      {"hexadecimal with a pair of zeros", true, with(hex, 200, "00"), false, 0},
+      {"hexadecimal with a zero pair across pieces", true, with(hex, 6, "00"), false, 0},
+      {"hexadecimal with a \"_\" after whole pairs", true, hex.substr(0, 100) + "_" + hex.substr(100), false, 0},
       {"base64", false, base64, true, 1000 / 57 * 82},
       {"base64 starting as a refusal", false, "SYS" + base64.substr(3), false, 0},
       {"base64 with a short line", false, base64.substr(0, 82 * 3 + 70) + base64.substr(82 * 3 + 76), false, 0},
@@ -271,14 +272,14 @@ TEST_F(QueryTest, AnswerDecodersRemakeWhatIsAsTheServiceWritesIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TAnswerDecoder decoder(c.cipher ? std::optional<TCrackObj>(TCrackObj()) : std::nullopt);
-    EXPECT_EQ(decoder.ReadsInPlace(), !c.cipher);
+    EXPECT_TRUE(decoder.ReadsInPlace());
     decoder.Begin(c.text.size());
     bool taken = true;
     for (size_t at = 0; at < c.text.size() && taken; at += 7) taken = decoder.Write(std::string_view(c.text).substr(at, 7));
     // A text whose head may stand for it must not hold what the query looks for in the whole.
     taken = taken && decoder.End();
     EXPECT_EQ(taken, c.taken);
-    if (!c.cipher && !taken) continue;  // decoded whole instead
+    if (!taken) continue;  // decoded whole instead
     std::string whole = c.text;
     for (size_t at = 0; (at = whole.find("&#13;", at)) != std::string::npos;) whole.replace(at, 5, "\r");
     decoder.packet.Stop();
