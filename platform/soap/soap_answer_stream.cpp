@@ -55,6 +55,10 @@ constexpr size_t kLeastBodyInBody = 64;
 // as the system backs large buffers with large pages of this size, which a
 // range that ends within one would split.
 constexpr size_t kGiveBackStep = size_t{2} << 20;
+// Where the transport is held back (kMostUnreadBytes) the text held is a few
+// MB, and a large page's rounding would add as much again: pages then go back
+// in steps of this, each large page split once.
+constexpr size_t kHeldGiveBackStep = size_t{64} << 10;
 // Where pages are given back to a sink slower than the wire (the decipher
 // chain), the transport waits while the received text runs ahead of the
 // stream's reading by more than this, so that the rest stays in the socket's
@@ -654,7 +658,8 @@ struct TSoapAnswerStream::Reader {
     }
     const size_t from = released_end ? released_end : begin + kHeadChars;
     const auto address = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t step_end = (address + remakeable_end) & ~(uintptr_t{kGiveBackStep} - 1);
+    const uintptr_t step = holds_back ? kHeldGiveBackStep : kGiveBackStep;
+    const uintptr_t step_end = (address + remakeable_end) & ~(step - 1);
     if (step_end <= address + from) return;
     const auto to = static_cast<size_t>(step_end - address);
     ReleasePages(const_cast<char*>(data) + from, to - from);
