@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "cipher/crack.h"
 #include "client/hr_web_service.h"
 #include "client/query.h"
 #include "client/testing/client_fixture.h"
@@ -74,6 +75,38 @@ TEST_F(QueryFaultTest, BrokenTransfersFailTheCallAndLeaveTheDatasetClosed) {
     EXPECT_FALSE(dataset_.Active());
     EXPECT_TRUE(host_.messages.empty());
     node->MaxAnswerSize = cap;
+    ExpectRecovered();
+  }
+}
+
+// A ciphered answer of megabytes is deciphered as it arrives, slower than the
+// wire, so the transport waits for the decipher on the way: cut off or stalled
+// while it does, the call fails as any other (a stall is still a stall of the
+// server's, however long the waits before it) and the client works on.
+TEST_F(QueryFaultTest, ACipheredAnswerBrokenWhileTheDecipherHoldsTheTransportBackFailsTheCall) {
+  const std::string packet = Packet({"N"}, std::vector<std::vector<std::string>>(100000, {"some text in every row"}));
+  const std::string answer = SoapTestServer::Envelope(kQuery, CrackEncryptStr(packet));
+  ASSERT_GT(answer.size(), size_t{6} << 20);
+  const size_t late = answer.size() / 4 * 3;
+  const struct {
+    const char* name;
+    TestReply reply;
+    bool timed_out;
+    const char* message;
+  } cases[] = {
+      {"closed late", {.body = answer, .cut_after = late}, false, "the answer ended after"},
+      {"silent late", {.body = answer, .piece_bytes = late, .piece_gap = std::chrono::seconds(30)}, true,
+       "the answer stopped arriving"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client_->AnswerBase64 = false;
+    server_->Reply(kQuery, c.reply);
+    OpenSQL(*client_, u"select 1", dataset_);
+    EXPECT_FALSE(dataset_.Active());
+    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_NE(ToUtf8(client_->LastFailure.text).find(c.message), std::string::npos) << ToUtf8(client_->LastFailure.text);
+    client_->AnswerBase64 = true;
     ExpectRecovered();
   }
 }
