@@ -395,10 +395,12 @@ TEST(SoapAnswerStream, HoldsBackTheTransportWhileASlowSinkLagsAndLetsItGoWhenThe
         // Without the wait the whole text would be received before the sink's first piece.
         EXPECT_LT(sink.most_ahead, size_t{3} << 20);
         EXPECT_TRUE(stream.GaveBackPages());
-        if (!cut_short) {
-          // Pages went back up to the text's last pieces, not to the large
-          // page they lie in, which would hold up to 2 MB more.
-          const size_t zeros_end = received.find_last_of('\0') + 1;
+        // Pages went back up to the text's last pieces, not to the large
+        // page they lie in, which would hold up to 2 MB more (where the
+        // system takes back part of a heap block: not on Windows, where the
+        // body keeps its bytes and no zeros show).
+        const size_t zeros_end = received.find_last_of('\0') + 1;
+        if (!cut_short && zeros_end != 0) {
           EXPECT_GT(zeros_end, begin + text.size() - (size_t{512} << 10));
         }
       }
