@@ -47,12 +47,16 @@ void TDecipherThread::Run() {
       queue_.pop_front();
     }
     try {
-      if (!failed_) decipher_.Append(hex, packet_.Buffer());
-      packet_.Grew();
+      if (!failed_) {
+        decipher_.Append(hex, packet_.Buffer());
+        packet_.Grew();
+        // Counted only once in the packet: the pages of the text counted
+        // may be given back and made again from it.
+        deciphered_.fetch_add(hex.size(), std::memory_order_release);
+      }
     } catch (...) {
       failed_ = true;  // what follows is not deciphered; Drain says so
     }
-    deciphered_.fetch_add(hex.size(), std::memory_order_release);
     {
       std::lock_guard lock(mutex_);
       --in_flight_;

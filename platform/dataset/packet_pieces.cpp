@@ -9,7 +9,7 @@
 // a tag the reader does not know) are left to the parse of the whole
 // document, with the bytes the reader changed put back.
 #include <algorithm>
-#include <deque>
+#include <vector>
 #include <exception>
 
 #include "platform/dataset/packet_reader.h"
@@ -22,7 +22,7 @@ namespace {
 // its place in the columns; false, with the buffer as it came, when a segment
 // is not of the plain shape on its own. Segments each of plain rows are plain
 // rows together.
-bool ReadSegments(Packet& packet, std::deque<RowSegment>& segments) {
+bool ReadSegments(Packet& packet, std::vector<RowSegment>& segments) {
   char* const data = packet.buffer.data();
   const auto threads = static_cast<unsigned>(segments.size());
   const size_t rows = CountRows(segments, 0, 0, data, threads);
@@ -60,12 +60,12 @@ bool ReadSegments(Packet& packet, std::deque<RowSegment>& segments) {
 
 bool ReadPlainRows(Packet& packet, size_t begin, size_t end, const LoadOptions& options) {
   if (const auto cut = CutForThreads(packet.buffer.data(), begin, end, options); !cut.empty()) {
-    std::deque<RowSegment> segments;
+    std::vector<RowSegment> segments;
+    segments.reserve(cut.size());
     for (const auto& [from, to] : cut) segments.emplace_back(from, to);
     if (ReadSegments(packet, segments)) return true;
   }
-  std::deque<RowSegment> one;
-  one.emplace_back(begin, end);
+  std::vector<RowSegment> one{{begin, end}};
   return ReadSegments(packet, one);
 }
 

@@ -15,6 +15,24 @@ unsigned ThreadsFor(size_t bytes, const LoadOptions& options) {
   return static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(segments, 1)));
 }
 
+// [begin, end) cut into at most count segments of about equal size, each
+// starting at a "<" (but the first) and ending where NextSegmentCut says.
+std::vector<std::pair<size_t, size_t>> CutRows(const char* data, size_t begin, size_t end, unsigned count) {
+  std::vector<std::pair<size_t, size_t>> segments;
+  const size_t step = (end - begin) / count;
+  size_t at = begin;
+  for (unsigned i = 1; i < count; ++i) {
+    const size_t target = std::max(begin + i * step, at + 1);
+    if (target >= end) break;
+    const size_t cut = NextSegmentCut(data, target, end);
+    if (cut == end) break;
+    segments.emplace_back(at, cut);
+    at = cut;
+  }
+  segments.emplace_back(at, end);
+  return segments;
+}
+
 }  // namespace
 
 size_t CountOpenTags(const char* data, size_t begin, size_t end) {
@@ -36,22 +54,6 @@ size_t NextSegmentCut(const char* data, size_t from, size_t end) {
     at = lt + 1;
   }
   return end;
-}
-
-std::vector<std::pair<size_t, size_t>> CutRows(const char* data, size_t begin, size_t end, unsigned count) {
-  std::vector<std::pair<size_t, size_t>> segments;
-  const size_t step = (end - begin) / count;
-  size_t at = begin;
-  for (unsigned i = 1; i < count; ++i) {
-    const size_t target = std::max(begin + i * step, at + 1);
-    if (target >= end) break;
-    const size_t cut = NextSegmentCut(data, target, end);
-    if (cut == end) break;
-    segments.emplace_back(at, cut);
-    at = cut;
-  }
-  segments.emplace_back(at, end);
-  return segments;
 }
 
 std::vector<std::pair<size_t, size_t>> CutForThreads(const char* data, size_t begin, size_t end,

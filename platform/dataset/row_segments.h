@@ -27,9 +27,6 @@ size_t CountOpenTags(const char* data, size_t begin, size_t end);
 // after "/>" (only white space between), likely the end of a row; end when
 // there is none. Bytes from end on are not looked at.
 size_t NextSegmentCut(const char* data, size_t from, size_t end);
-// [begin, end) cut into at most count segments of about equal size, each
-// starting at a "<" (but the first) and ending where NextSegmentCut says.
-std::vector<std::pair<size_t, size_t>> CutRows(const char* data, size_t begin, size_t end, unsigned count);
 // [begin, end) cut for as many threads as options allow, when that makes
 // more than one segment; else none, and the rows are read in one. A cut may
 // fall inside a row's text, where the segments are not plain though the rows
