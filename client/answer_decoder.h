@@ -79,7 +79,6 @@ class TAnswerDecoder final : public TSoapTextSink {
   std::optional<Base64LineDecoder> base64_;
   size_t chars_ = 0;       // written so far
   size_t room_ = 0;        // bytes the packet has room for
-  size_t remakeable_ = 0;  // of them
   std::string start_;      // the first three characters of a base64 text
   char pending_digit_ = 0;  // the first of a hexadecimal pair cut by a piece
   const bool plain_ = false;

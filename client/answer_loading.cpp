@@ -150,15 +150,15 @@ bool TAnswerDecoder::StaysRemakeable(std::string_view text) {
   if (!AllNonZeroHexPairs(text.substr(at))) return false;
   if ((text.size() - at) % 2 && NotHexDigit(text.back())) return false;
   if ((chars_ + text.size()) % 2) pending_digit_ = text.back();
-  remakeable_ = (chars_ + text.size()) / 2 * 2;
   return true;
 }
 
 size_t TAnswerDecoder::Remakeable() const {
   if (plain_) return 0;  // made in the body instead
   if (!keys_) return base64_->CharsDone();
-  // Pushed pieces lie in the body until the thread has deciphered them.
-  return decipher_thread_ ? std::min(remakeable_, decipher_thread_->Deciphered() / 2 * 2) : remakeable_;
+  // Every character taken is as the service writes it; pushed pieces lie in
+  // the body until the thread has deciphered them.
+  return (decipher_thread_ ? decipher_thread_->Deciphered() : chars_) / 2 * 2;
 }
 
 void TAnswerDecoder::Remake(size_t chars, std::string& out) const {
@@ -192,17 +192,14 @@ bool TAnswerDecoder::WriteBase64(std::string_view text) {
 
 // The characters are looked at before the packet's readers are shown them.
 bool TAnswerDecoder::WritePlain(std::string_view text) {
-  constexpr std::string_view kTicket = "THREAD_";
   if (!in_body_ || text.empty() || (chars_ == 0 && text[0] != '<')) return false;
   chars_ += text.size();
   if (plain_head_.size() < kPlainHeadChars) plain_head_.append(text.substr(0, kPlainHeadChars - plain_head_.size()));
-  // Each "_" (rare in a packet) with the letters before it, across pieces.
-  const size_t before = kTicket.size() - 1;
-  const std::string_view letters = kTicket.substr(0, before);
-  for (size_t at = text.find('_'); !ticket_ && at != text.npos; at = text.find('_', at + 1)) {
-    if (at >= before) ticket_ = text.substr(at - before, before) == letters;
-    else ticket_ = (plain_tail_ + std::string(text.substr(0, at))).ends_with(letters);
-  }
+  // A ticket within the piece, or across it and the pieces before (whose
+  // last characters, one fewer than a ticket's, are kept).
+  const size_t before = kThreadTicket.size() - 1;
+  ticket_ = ticket_ || HoldsThreadTicket(text) ||
+            HoldsThreadTicket(plain_tail_ + std::string(text.substr(0, std::min(text.size(), before))));
   plain_tail_ += text.substr(text.size() - std::min(text.size(), before));
   plain_tail_.erase(0, plain_tail_.size() - std::min(plain_tail_.size(), before));
   packet.Grew(chars_);
@@ -215,8 +212,8 @@ bool TAnswerDecoder::Write(std::string_view text) {
   // The body's bytes are the text's characters where they are hexadecimal as
   // the service writes it; any other text is declined and deciphered whole.
   if (!StaysRemakeable(text)) return false;
+  if ((chars_ + text.size()) / 2 + 1 > room_) return false;  // the packet's room never moves
   chars_ += text.size();
-  if (chars_ / 2 + 1 > room_) return false;  // the packet's room never moves
   if (decipher_thread_) {
     decipher_thread_->Push(text);
   } else {

@@ -34,15 +34,6 @@ void DropContent(TClientDataSet& dataset) {
   }
 }
 
-// Whether text holds "THREAD_" anywhere. Answers run to many megabytes, and
-// "_" is rare in every answer form while "T" is not: the search runs on "_".
-bool HoldsThreadTicket(std::string_view text) {
-  constexpr std::string_view kTicket = "THREAD_";
-  for (size_t at = text.find('_', kTicket.size() - 1); at != text.npos; at = text.find('_', at + 1))
-    if (text.substr(at + 1 - kTicket.size(), kTicket.size()) == kTicket) return true;
-  return false;
-}
-
 // The query call of a service: the answer as the UTF-8 text it arrived in
 // where the service offers that, else the contract's text converted.
 class QueryCall {
@@ -113,6 +104,14 @@ void WaitThread(Poll poll, String& error, Text& answer) {
 }
 
 }  // namespace
+
+// Answers run to many megabytes, and "_" is rare in every answer form while
+// "T" is not: the search runs on "_".
+bool HoldsThreadTicket(std::string_view text) {
+  for (size_t at = text.find('_', kThreadTicket.size() - 1); at != text.npos; at = text.find('_', at + 1))
+    if (text.substr(at + 1 - kThreadTicket.size(), kThreadTicket.size()) == kThreadTicket) return true;
+  return false;
+}
 
 void OpenSQL(THRWebServiceClient& client, const String& statement, TClientDataSet& dataset) {
   client.LastFailure = {};

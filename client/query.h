@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "client/hr_web_service_client.h"
 #include "platform/dataset/client_dataset.h"
@@ -55,6 +56,12 @@ void InflateAnswer(THRWebServiceClient& client, std::string& stream);
 // when set, else 256 MiB in a 32-bit process (the Windows build) and 1 GiB
 // in a 64-bit one. Raises when HR_INFLATE_LIMIT is not a positive number.
 int64_t MaxInflatedAnswer();
+
+// What an answer holds in place of the rows of a query the service runs on a
+// thread: its ticket, which the client polls with.
+inline constexpr std::string_view kThreadTicket = "THREAD_";
+// Whether text holds kThreadTicket anywhere.
+bool HoldsThreadTicket(std::string_view text);
 
 // Opens the server session for user_name, remembers the credentials, stores the
 // enciphered service address in the install folder and reads the server's

@@ -208,7 +208,7 @@ void ReadServiceText(std::string_view bytes, char* out, size_t length) {
 // The size of text escaped as the service writes it.
 size_t EscapedSize(std::string_view text) {
   size_t size = 0;
-  for (const char c : text) size += std::max<size_t>(ReferenceFor(c, kServiceCarriageReturn).size(), 1);
+  Escaped(text, kServiceCarriageReturn, [&size](std::string_view run) { size += run.size(); });
   return size;
 }
 
