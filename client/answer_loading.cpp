@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <exception>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -84,6 +85,16 @@ void TAnswerDecoder::BeginInBody(char* front, size_t most_bytes) {
 }
 
 void TAnswerDecoder::Pause() noexcept {
+  // The deciphered pieces lie in the body, which may go now: a text cut short
+  // (never ended) has pieces still queued.
+  if (decipher_thread_) {
+    try {
+      decipher_thread_->Drain();
+    } catch (const std::system_error&) {
+      std::terminate();  // a thread that cannot be joined would read freed memory
+    }
+  }
+  if (!in_body_) return;
   try {
     packet.Settle();
   } catch (const std::system_error&) {

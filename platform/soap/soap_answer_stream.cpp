@@ -727,7 +727,9 @@ void TSoapAnswerStream::Ended() noexcept {
     r.grown.notify_one();
     if (r.thread.joinable()) r.thread.join();
   }
-  if (r.in_body) r.sink.Pause();
+  // The body may go once Ended returns, however the text ended: a sink that
+  // reads it in place stops reading it.
+  if (r.in_body || r.in_place) r.sink.Pause();
 }
 
 bool TSoapAnswerStream::Took(size_t begin, size_t end) const {

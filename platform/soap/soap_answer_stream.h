@@ -84,7 +84,9 @@ class TSoapTextSink {
     Begin(most_bytes);
   }
   // The stream has ended, after which the body may go: such a sink leaves its
-  // characters alone until it is given them again by their new owner.
+  // characters alone until it is given them again by their new owner. (Called
+  // for a sink that reads in place too, whether or not it was given the
+  // text's end: it reads the body no more.)
   virtual void Pause() noexcept {}
   // The body is written back as received over the characters (PutBack): such
   // a sink puts back first what it changed in them, and reads them no more.
