@@ -294,6 +294,27 @@ TEST_F(QueryTest, AnswerDecodersRemakeWhatIsAsTheServiceWritesIt) {
   }
 }
 
+// A ciphered text is deciphered where it lies in the body, on a thread of the
+// decoder's: once the stream has ended (Pause), which a failed transport
+// follows by freeing the body at once, nothing of the body is read any more,
+// every piece given having been deciphered.
+TEST_F(QueryTest, ACipheredDecoderReadsNothingOfTheBodyOnceTheStreamHasEnded) {
+  std::string bytes(size_t{3} << 19, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+  std::string body = CrackEncryptStr(bytes);  // the text as received, cut short: it has no end
+  const std::string deciphered = CrackDecryptStr(body);
+  TAnswerDecoder decoder{std::optional<TCrackObj>(TCrackObj())};
+  decoder.Begin(body.size());
+  constexpr size_t kPiece = size_t{256} << 10;  // as the stream hands on the body's bytes
+  for (size_t at = 0; at < body.size(); at += kPiece)
+    ASSERT_TRUE(decoder.Write(std::string_view(body).substr(at, kPiece)));
+  decoder.Pause();
+  std::fill(body.begin(), body.end(), 'F');  // the body's memory used again
+  std::string remade;
+  decoder.Remake(0, remade);  // waits for the decipher
+  EXPECT_TRUE(decoder.packet.Buffer() == deciphered);
+}
+
 // A plain decoder takes the packet made in the body, its rows read there as
 // it grows, and the body becomes the packet's buffer; it declines a text that
 // is not markup, or that holds a ticket the query would look for, or that is
