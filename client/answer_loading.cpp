@@ -246,8 +246,7 @@ bool TAnswerDecoder::End() {
   // (A text taken is hexadecimal alone: it holds no "_", which the query
   // would look for in the whole text, not in the head it reads where pages
   // were given back.)
-  const bool taken = !decipher_thread_ || decipher_thread_->Drain();
-  return taken;
+  return !decipher_thread_ || decipher_thread_->Drain();
 }
 
 std::unique_ptr<TAnswerDecoder> NewAnswerDecoder(const THRWebServiceClient& client) {
